@@ -1,0 +1,11 @@
+# Writes the GResource manifest for every page file under ui/, so adding a page needs no edit here.
+file(GLOB_RECURSE files RELATIVE ${UI_DIR} ${UI_DIR}/*.html ${UI_DIR}/*.js ${UI_DIR}/*.css ${UI_DIR}/*.png)
+list(FILTER files EXCLUDE REGEX "(^|/)node_modules/|\\.test\\.js$")
+list(SORT files)
+set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/app\">\n")
+foreach(f ${files})
+  string(APPEND xml "    <file>${f}</file>\n")
+endforeach()
+string(APPEND xml "  </gresource>\n</gresources>\n")
+file(WRITE ${OUT}.tmp "${xml}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

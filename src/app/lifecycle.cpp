@@ -1,0 +1,43 @@
+#include "app/lifecycle.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/identity.hpp"
+#include "logger/log.hpp"
+#include "logger/session.hpp"
+#include "platform/control.hpp"
+#include "platform/windows.hpp"
+#include "shell/main_thread.hpp"
+
+namespace lumbrex::app {
+namespace {
+// Written once in setup, read at exit for the session length.
+std::optional<std::chrono::steady_clock::time_point> g_start_instant;
+}  // namespace
+
+Status setup() {
+  shell::set_main_app_ready();  // MAIN_APP
+  g_start_instant = std::chrono::steady_clock::now();
+  logger::prune(14);
+  logger::log_line("INFO", std::string("=== Lumbrex v") + kVersion + " started ===");
+  if (!logger::session_begin())
+    logger::log_line("WARN",
+                     "직전 세션이 정상 종료되지 않았습니다 (크래시/멈춤/강제종료 의심) — 위 로그 "
+                     "마지막 줄 확인");
+  auto windows = shell::run_on_main_blocking<std::vector<platform::WinInfo>>(
+                     platform::list_windows_main)
+                     .value_or(std::vector<platform::WinInfo>{});
+  logger::log_line("INFO", platform::enum_line(windows, platform::accessibility_status()));
+  return ok();
+}
+
+void on_exit_requested() {
+  logger::session_clean_exit();
+  logger::log_line("INFO", "=== Lumbrex exiting (clean) ===");
+}
+
+void on_exit() { logger::session_clean_exit(); }
+
+}  // namespace lumbrex::app

@@ -1,0 +1,11 @@
+#pragma once
+// Ending the program for a failure it cannot go on from: the "PANIC" line first, then abort.
+#include <string>
+
+namespace lumbrex::app {
+
+[[noreturn]] void panic_at(const char* file, int line, const std::string& message);
+
+}  // namespace lumbrex::app
+
+#define LUMBREX_PANIC(message) ::lumbrex::app::panic_at(__FILE__, __LINE__, (message))

@@ -1,0 +1,69 @@
+#include "app/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "app/lifecycle.hpp"
+#include "app/panic.hpp"
+#include "app/windows.hpp"
+#include "logger/log.hpp"
+#include "logger/session.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/shell.hpp"
+
+namespace lumbrex::app {
+namespace {
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+struct ContextJob {
+  std::vector<shell::WindowConfig> windows;
+  bool failed = false;
+};
+
+void* build_context(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  try {
+    job->windows = configured_windows();
+  } catch (const std::exception&) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+// The window configuration is built on a thread of its own with a large stack, and joined at once.
+std::vector<shell::WindowConfig> build_context_on_big_stack() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  ContextJob job;
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, build_context, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) LUMBREX_PANIC(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (job.failed) {
+    std::fputs("lumbrex: error while building the application context\n", stderr);
+    std::exit(101);
+  }
+  return job.windows;
+}
+}  // namespace
+
+int run() {
+  logger::install_panic_hook();
+  shell::mark_main_thread();
+  auto windows = build_context_on_big_stack();
+  int status = shell::run(windows, shell::Hooks{.setup = setup,
+                                                .exit_requested = on_exit_requested,
+                                                .exit = on_exit});
+  // The exit line is queued like any other; give the writer a moment to put it on disk.
+  logger::flush_for(std::chrono::seconds(2));
+  return status;
+}
+
+}  // namespace lumbrex::app

@@ -1,0 +1,31 @@
+#include "app/windows.hpp"
+
+namespace lumbrex::app {
+
+std::vector<shell::WindowConfig> configured_windows() {
+  shell::WindowConfig main_bar{.label = "main",
+                               .page = "index.html",
+                               .title = "Lumbrex",
+                               .width = 900,
+                               .height = 36,
+                               .min_width = 360,
+                               .min_height = 30,
+                               .decorated = false,
+                               .always_on_top = true,
+                               .visible = true,
+                               .centered = false};
+  shell::WindowConfig settings{.label = "settings",
+                               .page = "settings.html",
+                               .title = "Lumbrex 설정",
+                               .width = 720,
+                               .height = 640,
+                               .min_width = 520,
+                               .min_height = 420,
+                               .decorated = true,
+                               .always_on_top = false,
+                               .visible = false,
+                               .centered = true};
+  return {main_bar, settings};
+}
+
+}  // namespace lumbrex::app

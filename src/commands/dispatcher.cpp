@@ -1,0 +1,254 @@
+#include "commands/dispatcher.hpp"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <array>
+
+#include "app/identity.hpp"
+#include "bar/self.hpp"
+#include "commands/args.hpp"
+#include "commands/system_load.hpp"
+#include "logger/log.hpp"
+#include "logger/paths.hpp"
+#include "platform/control.hpp"
+#include "platform/icons.hpp"
+#include "platform/placement.hpp"
+#include "platform/windows.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/task_pool.hpp"
+#include "store/registered.hpp"
+
+namespace lumbrex::commands {
+namespace {
+
+using Work = std::function<Result<Value>()>;
+enum class Runs { Now, Task };
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  // Decodes the arguments (throwing ArgError) and returns the work to run.
+  Work (*prepare)(const Args&, const Caller&);
+};
+
+Result<Value> null_or(const Status& s) {
+  if (!s) return Error{s.error()};
+  return Value(nullptr);
+}
+
+Result<Value> rect_or(const Result<platform::Rect>& r) {
+  if (!r) return Error{r.error()};
+  return platform::to_json(*r);
+}
+
+Value optional_rect(const std::optional<platform::Rect>& r) {
+  return r ? platform::to_json(*r) : Value(nullptr);
+}
+
+Result<Value> not_yet(std::string_view name) {
+  return fail("`" + std::string(name) + "` is not available in this build yet");
+}
+
+void reveal_folder(const std::filesystem::path& dir) {
+  GFile* file = g_file_new_for_path(dir.c_str());
+  char* uri = g_file_get_uri(file);
+  g_app_info_launch_default_for_uri(uri, nullptr, nullptr);  // no file manager: nothing to show
+  g_free(uri);
+  g_object_unref(file);
+}
+
+Value window_list() {
+  auto list = shell::run_on_main_blocking<std::vector<platform::WinInfo>>(
+                  platform::list_windows_main)
+                  .value_or(std::vector<platform::WinInfo>{});
+  Value out = Value::array();
+  for (const auto& w : list) out.push_back(platform::to_json(w));
+  return out;
+}
+
+// Placement blocks on the X server and on the main thread, so it runs on the pool.
+Work placement(const Args& a, const Caller& c,
+               Result<platform::Rect> (*place)(std::int64_t, std::int64_t, const std::string&,
+                                               const std::string&)) {
+  auto target = a.integer("target");
+  auto size_mode = a.text("sizeMode");
+  auto align = a.text("align");
+  return [=, bar = c.xid] { return rect_or(place(bar, target, size_mode, align)); };
+}
+
+const std::array kCommands = {
+    Command{"list_windows", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(window_list()); }; }},
+    Command{"get_icon", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto path = a.text("path");
+              return [path]() -> Result<Value> {
+                if (path.empty()) return Value(nullptr);
+                auto url = platform::icon_data_url_main(path);
+                return url ? Value(*url) : Value(nullptr);
+              };
+            }},
+    Command{"get_window_rect", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto hwnd = a.integer("hwnd");
+              return [hwnd] { return Result<Value>(optional_rect(platform::get_window_rect(hwnd))); };
+            }},
+    Command{"attach_below", Runs::Task,
+            [](const Args& a, const Caller& c) { return placement(a, c, platform::attach_below); }},
+    Command{"follow_below", Runs::Task,
+            [](const Args& a, const Caller& c) { return placement(a, c, platform::follow_below); }},
+    Command{"close_window", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto hwnd = a.integer("hwnd");
+              return [hwnd] { return null_or(platform::close_window(hwnd)); };
+            }},
+    Command{"minimize_window", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto hwnd = a.integer("hwnd");
+              return [hwnd] {
+                platform::minimize_window(hwnd);
+                return Result<Value>(Value(nullptr));
+              };
+            }},
+    Command{"minimize_others", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto keep = a.integers("keep");
+              return [keep] {
+                platform::minimize_others(keep);
+                return Result<Value>(Value(nullptr));
+              };
+            }},
+    Command{"accessibility_status", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(platform::accessibility_status())); };
+            }},
+    Command{"request_accessibility", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(platform::request_accessibility())); };
+            }},
+    Command{"reserve_if_docked", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return not_yet("reserve_if_docked"); }; }},
+    Command{"set_no_activate", Runs::Now,
+            [](const Args&, const Caller& c) -> Work {
+              return [c] { return null_or(bar::set_no_activate(c)); };
+            }},
+    Command{"collapse_self", Runs::Now,
+            [](const Args&, const Caller& c) -> Work {
+              return [c] { return null_or(bar::collapse_self(c)); };
+            }},
+    Command{"dock_side", Runs::Now,
+            [](const Args& a, const Caller& c) -> Work {
+              auto mode = a.text("mode");
+              return [c, mode] { return null_or(bar::dock_side(c, mode)); };
+            }},
+    Command{"begin_bar_drag", Runs::Now,
+            [](const Args&, const Caller& c) -> Work {
+              return [c] { return null_or(bar::begin_bar_drag(c)); };
+            }},
+    Command{"bar_drag_move", Runs::Now,
+            [](const Args&, const Caller& c) -> Work {
+              return [c] { return null_or(bar::bar_drag_move(c)); };
+            }},
+    Command{"show_tab_menu", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              a.text("path");
+              a.objects("items");
+              return [] { return not_yet("show_tab_menu"); };
+            }},
+    Command{"get_registered", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(store::get_registered())); };
+            }},
+    Command{"set_registered", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto data = a.text("data");
+              return [data] { return null_or(store::set_registered(data)); };
+            }},
+    Command{"log_event", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto level = a.text("level");
+              auto msg = a.text("msg");
+              return [level, msg] {
+                logger::log_line(level, msg);
+                return Result<Value>(Value(nullptr));
+              };
+            }},
+    Command{"open_logs", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] {
+                reveal_folder(logger::log_dir());
+                return Result<Value>(Value(nullptr));
+              };
+            }},
+    Command{"app_version", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(app::kVersion)); };
+            }},
+    Command{"system_load", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(system_load()); };
+            }},
+    Command{"check_update", Runs::Task,
+            [](const Args&, const Caller&) -> Work { return [] { return not_yet("check_update"); }; }},
+    Command{"pending_update", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
+    Command{"download_and_apply_update", Runs::Task,
+            [](const Args& a, const Caller&) -> Work {
+              a.text("url");
+              a.text("sha256");
+              return [] { return not_yet("download_and_apply_update"); };
+            }},
+    Command{"telemetry_status", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return not_yet("telemetry_status"); }; }},
+    Command{"set_telemetry", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              a.boolean("enabled");
+              return [] { return not_yet("set_telemetry"); };
+            }},
+    Command{"allow_shutdown_close", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
+    Command{"run_as_admin_status", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(false)); }; }},
+    Command{"set_run_as_admin", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              a.boolean("enabled");
+              return [] { return Result<Value>(Value(nullptr)); };
+            }},
+    Command{"relaunch_as_admin", Runs::Now,
+            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
+};
+static_assert(kCommands.size() == 32);
+
+const Command* find(std::string_view name) {
+  auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                         [&](const Command& c) { return c.name == name; });
+  return it == kCommands.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& caller,
+              Reply reply) {
+  const Command* command = find(name);
+  if (!command) return false;
+  Work work;
+  try {
+    work = command->prepare(Args(command->name, args), caller);
+  } catch (const ArgError& e) {
+    reply(fail(e.what()));
+    return true;
+  }
+  if (command->runs == Runs::Now) {
+    reply(work());
+    return true;
+  }
+  shell::run_task([work = std::move(work), reply = std::move(reply)] {
+    auto result = std::make_shared<Result<Value>>(work());
+    // The loop may already be gone at exit; then nobody is left to answer.
+    shell::post_to_main([result, reply] { reply(std::move(*result)); });
+  });
+  return true;
+}
+
+}  // namespace lumbrex::commands

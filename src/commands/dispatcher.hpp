@@ -1,0 +1,21 @@
+#pragma once
+// The command surface the pages call: 32 names, decoded arguments, now or task.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "commands/caller.hpp"
+#include "util/result.hpp"
+
+namespace lumbrex::commands {
+
+using Value = nlohmann::ordered_json;
+using Reply = std::function<void(Result<Value>)>;
+
+// Called on the main thread for every page request. Returns false when the name is not a
+// command (the shell then answers with its own error); otherwise reply is called exactly once,
+// on the main thread: at once for *now* commands, when the pool finishes for *task* commands.
+bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& caller,
+              Reply reply);
+
+}  // namespace lumbrex::commands

@@ -1,0 +1,28 @@
+#pragma once
+// The one log format: "HH:MM:SS.mmm [LEVEL] text", in day files "lumbrex-YYYY-MM-DD.log".
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrex::logger {
+
+using Clock = std::chrono::system_clock;
+
+struct Stamped {
+  std::string day;   // "%Y-%m-%d", local
+  std::string line;  // without its line feed
+};
+
+// Day and line built from one instant, so a line made before midnight stays in that day's file.
+Stamped stamp(Clock::time_point when, std::string_view level, std::string_view text);
+
+std::string day_file_name(std::string_view day);
+
+// The date of a day file's name, or none when the name is not exactly "lumbrex-%Y-%m-%d.log".
+std::optional<std::chrono::year_month_day> day_of_file_name(std::string_view name);
+
+// The local calendar date `days` whole days before `now`.
+std::chrono::year_month_day cutoff_day(Clock::time_point now, unsigned days);
+
+}  // namespace lumbrex::logger

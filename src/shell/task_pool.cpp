@@ -1,0 +1,26 @@
+#include "shell/task_pool.hpp"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace lumbrex::shell {
+namespace {
+constexpr int kWorkers = 8;  // placement waits on the main thread; a few can overlap
+
+void run_one(gpointer data, gpointer) {
+  std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
+  (*work)();
+}
+
+GThreadPool* pool() {
+  static GThreadPool* p = g_thread_pool_new(run_one, nullptr, kWorkers, FALSE, nullptr);
+  return p;
+}
+}  // namespace
+
+void run_task(std::function<void()> work) {
+  g_thread_pool_push(pool(), new std::function<void()>(std::move(work)), nullptr);
+}
+
+}  // namespace lumbrex::shell

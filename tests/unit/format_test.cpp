@@ -1,0 +1,119 @@
+#include "logger/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "logger/session.hpp"
+#include "temp_home.hpp"
+
+namespace lumbrex::logger {
+namespace {
+using namespace std::chrono;
+
+// Local time is pinned so that the expected texts do not depend on the machine.
+class LocalTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    saved_ = tz ? tz : "";
+    had_ = tz != nullptr;
+    ::setenv("TZ", "Asia/Seoul", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (had_)
+      ::setenv("TZ", saved_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  std::string saved_;
+  bool had_ = false;
+};
+
+Clock::time_point utc(int y, unsigned m, unsigned d, int h, int min, int s, int ms) {
+  return sys_days(year(y) / m / d) + hours(h) + minutes(min) + seconds(s) + milliseconds(ms);
+}
+
+TEST_F(LocalTime, LineAndDayComeFromOneInstant) {
+  // 14:59:59.999 UTC is 23:59:59.999 in Seoul: the line belongs to the Seoul day.
+  auto s = stamp(utc(2025, 3, 7, 14, 59, 59, 999), "INFO", "hello 세계");
+  EXPECT_EQ(s.day, "2025-03-07");
+  EXPECT_EQ(s.line, "23:59:59.999 [INFO] hello 세계");
+  EXPECT_EQ(day_file_name(s.day), "lumbrex-2025-03-07.log");
+
+  auto next = stamp(utc(2025, 3, 7, 15, 0, 0, 51), "INFO", "x");
+  EXPECT_EQ(next.day, "2025-03-08");
+  EXPECT_EQ(next.line, "00:00:00.051 [INFO] x");
+}
+
+TEST_F(LocalTime, EmptyLevelAndTextAreKeptAsGiven) {
+  auto t = utc(2025, 1, 2, 3, 4, 5, 6);
+  EXPECT_EQ(stamp(t, "", "text").line, "12:04:05.006 [] text");
+  EXPECT_EQ(stamp(t, "WARN", "").line, "12:04:05.006 [WARN] ");
+  EXPECT_EQ(stamp(t, "weird Level", "a\nb").line, "12:04:05.006 [weird Level] a\nb");
+}
+
+TEST(DayFileName, OnlyExactDayFileNamesCarryADate) {
+  struct Case {
+    const char* name;
+    bool dated;
+  } cases[] = {
+      {"lumbrex-2020-01-01.log", true},  {"lumbrex-2025-12-31.log", true},
+      {"lumbrex-notes.log", false},      {"other.log", false},
+      {"lumbrex-2020-02-30.log", false}, {"lumbrex-2020-01-01.log.gz", false},
+      {"lumbrex-.log", false},           {"lumbrex-2020-01-01x.log", false},
+      {"LUMBREX-2020-01-01.log", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(day_of_file_name(c.name).has_value(), c.dated) << c.name;
+  EXPECT_EQ(*day_of_file_name("lumbrex-2020-01-01.log"), year(2020) / 1 / 1);
+}
+
+TEST_F(LocalTime, CutoffIsTheLocalDateFourteenDaysBefore) {
+  // 16:00 UTC on 15 March is already 16 March in Seoul.
+  EXPECT_EQ(cutoff_day(utc(2025, 3, 15, 16, 0, 0, 0), 14), year(2025) / 3 / 2);
+  EXPECT_EQ(cutoff_day(utc(2025, 3, 15, 10, 0, 0, 0), 14), year(2025) / 3 / 1);
+}
+
+std::string day_name(Clock::time_point t) {
+  return day_file_name(stamp(t, "", "").day);
+}
+
+TEST(Prune, DeletesOnlyDayFilesOlderThanTheCutoff) {
+  testing::TempHome home;
+  auto dir = home.log_dir();
+  std::filesystem::create_directories(dir);
+  auto now = Clock::now();
+  const std::string kept_edge = day_name(now - days(14));
+  const std::string kept_today = day_name(now);
+  const std::string gone_15 = day_name(now - days(15));
+  for (const auto& n : {std::string("lumbrex-2020-01-01.log"), std::string("lumbrex-notes.log"),
+                        std::string("other.log"), kept_edge, kept_today, gone_15})
+    std::ofstream(dir / n) << "x";
+
+  prune(14);
+
+  EXPECT_FALSE(std::filesystem::exists(dir / "lumbrex-2020-01-01.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir / gone_15));
+  for (const auto& n : {std::string("lumbrex-notes.log"), std::string("other.log"), kept_edge,
+                        kept_today})
+    EXPECT_TRUE(std::filesystem::exists(dir / n)) << n;
+}
+
+TEST(Session, MarkerTellsWhetherThePreviousRunEndedCleanly) {
+  testing::TempHome home;
+  EXPECT_TRUE(session_begin());  // first run ever
+  EXPECT_EQ(testing::read_file(home.data_dir() / "session_active"), "1");
+  EXPECT_FALSE(session_begin());  // the previous run never cleaned up
+  session_clean_exit();
+  session_clean_exit();  // twice in one shut-down is harmless
+  EXPECT_FALSE(std::filesystem::exists(home.data_dir() / "session_active"));
+  EXPECT_TRUE(session_begin());
+}
+
+}  // namespace
+}  // namespace lumbrex::logger
