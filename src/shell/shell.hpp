@@ -1,4 +1,5 @@
 #pragma once
+// The desktop shell over GTK 3 and WebKitGTK: windows by label, pages, events, the loop.
 //
 // Test hook: when LUMBREX_TEST_EVAL names a JavaScript file, its content is evaluated once in
 // the "main" page after that page has finished loading (LUMBREX_TEST_EVAL_LABELS, a comma list,
@@ -6,11 +7,10 @@
 // lumbrex.currentWindow.label). It exists for the end-to-end tests and the benchmarks, and only
 // ever runs in our own trusted pages.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/result.hpp"
 

@@ -1,0 +1,123 @@
+#include "bar/self.hpp"
+
+#include <gtk/gtk.h>
+
+#include <map>
+
+#include "logger/log.hpp"
+#include "shell/main_thread.hpp"
+
+namespace lumbrex::bar {
+namespace {
+constexpr int kBarHeight = 36;
+constexpr int kCollapseTolerance = 16;
+
+struct DragOffset {
+  int dx = 0, dy = 0;
+};
+// Offsets of the drags in progress, by bar label. Main thread only.
+std::map<std::string, DragOffset> g_drags;
+
+// The bar's GtkWindow once it has an X window.
+Result<GtkWindow*> native_window(const commands::Caller& bar) {
+  if (!bar.window) return fail("no native window for `" + bar.label + "`");
+  GtkWindow* window = GTK_WINDOW(bar.window);
+  if (!gtk_widget_get_window(GTK_WIDGET(window))) return fail("x11_window is null");
+  return window;
+}
+
+// Runs work on the bar's window on the main thread: at once when already there (as every command
+// of the bar is), else posted without waiting. The window is looked at again there.
+Status on_bar_window(const commands::Caller& bar, void (*work)(GtkWindow*)) {
+  if (shell::is_main_thread()) {
+    auto window = native_window(bar);
+    if (!window) return fail(window.error());
+    work(*window);
+    return ok();
+  }
+  if (!bar.window) return fail("no native window for `" + bar.label + "`");
+  auto* widget = static_cast<GtkWidget*>(bar.window);
+  g_object_ref(widget);
+  bool posted = shell::post_to_main([widget, work] {
+    if (gtk_widget_get_window(widget)) work(GTK_WINDOW(widget));
+    g_object_unref(widget);
+  });
+  if (!posted) {
+    g_object_unref(widget);
+    return fail("the main loop is not running");
+  }
+  return ok();
+}
+
+void stay_on_all_desktops(GtkWindow* window) {
+  gtk_window_stick(window);
+  gtk_window_set_keep_above(window, TRUE);
+}
+
+void fold_to_bar_height(GtkWindow* window) {
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(window, &x, &y);
+  gtk_window_get_size(window, &w, &h);
+  if (h <= kBarHeight + kCollapseTolerance) return;
+  // A maximised window cannot be sized; leave that state and keep its left edge and width.
+  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+  gtk_window_move(window, x, y);
+  gtk_window_resize(window, w, kBarHeight);
+}
+
+Result<GdkPoint> pointer_position(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return fail("no pointer device");
+  GdkPoint p{};
+  gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
+  return p;
+}
+
+// The drag commands read the pointer and move the window at once, so they need the main thread
+// and a window with its X id (the bar's window number).
+Result<GtkWindow*> drag_window(const commands::Caller& bar) {
+  if (!shell::is_main_thread()) return fail("bar drag runs on the main thread only");
+  auto window = native_window(bar);
+  if (!window) return window;
+  if (bar.xid == 0) return fail("x11_window is null");
+  return window;
+}
+}  // namespace
+
+Status set_no_activate(const commands::Caller& bar) {
+  Status outcome = on_bar_window(bar, stay_on_all_desktops);
+  logger::log_line("INFO",
+                   "set_no_activate(x11) bar=" + bar.label + " -> " +
+                       (outcome ? std::string("Ok(())") : "Err(\"" + outcome.error() + "\")"));
+  return outcome;
+}
+
+Status collapse_self(const commands::Caller& bar) { return on_bar_window(bar, fold_to_bar_height); }
+
+Status dock_side(const commands::Caller&, const std::string&) { return fail("not available yet"); }
+
+Status begin_bar_drag(const commands::Caller& bar) {
+  auto window = drag_window(bar);
+  if (!window) return fail(window.error());
+  auto pointer = pointer_position(*window);
+  if (!pointer) return fail(pointer.error());
+  int x = 0, y = 0;
+  gtk_window_get_position(*window, &x, &y);
+  g_drags[bar.label] = DragOffset{pointer->x - x, pointer->y - y};
+  return ok();
+}
+
+Status bar_drag_move(const commands::Caller& bar) {
+  auto window = drag_window(bar);
+  if (!window) return fail(window.error());
+  auto drag = g_drags.find(bar.label);
+  if (drag == g_drags.end()) return fail("no bar drag in progress");
+  auto pointer = pointer_position(*window);
+  if (!pointer) return fail(pointer.error());
+  gtk_window_move(*window, pointer->x - drag->second.dx, pointer->y - drag->second.dy);
+  return ok();
+}
+
+}  // namespace lumbrex::bar

@@ -1,0 +1,98 @@
+#include "platform/icons.hpp"
+
+#include <gio/gdesktopappinfo.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "shell/main_thread.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+constexpr int kIconSize = 64;  // pages draw it at 14 to 18 points; this stays sharp at 3x
+
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+struct GUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GUnref>;
+
+std::optional<std::filesystem::path> resolved(const char* program) {
+  if (!program || !*program) return std::nullopt;
+  std::unique_ptr<gchar, GFree> found(g_find_program_in_path(program));
+  if (!found) return std::nullopt;
+  std::error_code ec;
+  auto real = std::filesystem::canonical(found.get(), ec);
+  if (ec) return std::nullopt;
+  return real;
+}
+
+// The icon of the first desktop entry that starts this very file.
+GIcon* desktop_icon(const std::filesystem::path& program) {
+  GList* all = g_app_info_get_all();
+  GIcon* icon = nullptr;
+  for (GList* l = all; l && !icon; l = l->next) {
+    auto* info = G_APP_INFO(l->data);
+    if (!G_IS_DESKTOP_APP_INFO(info)) continue;
+    auto exe = resolved(g_app_info_get_executable(info));
+    if (!exe || *exe != program) continue;
+    if (GIcon* i = g_app_info_get_icon(info)) icon = G_ICON(g_object_ref(i));
+  }
+  g_list_free_full(all, g_object_unref);
+  return icon;
+}
+
+GdkPixbuf* load(GtkIconTheme* theme, GIcon* icon) {
+  if (!icon) return nullptr;
+  GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(theme, icon, kIconSize, GtkIconLookupFlags{});
+  if (!info) return nullptr;
+  GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr);
+  g_object_unref(info);
+  return pixbuf;
+}
+
+}  // namespace
+
+std::optional<std::string> icon_data_url_main(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::error_code ec;
+  auto real = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (!theme) return std::nullopt;
+  // Programs installed while we run bring new icons; this costs a few stat calls.
+  gtk_icon_theme_rescan_if_needed(theme);
+
+  GPtr<GIcon> app(desktop_icon(real));
+  GPtr<GdkPixbuf> pixbuf(load(theme, app.get()));
+  if (!pixbuf) {
+    const char* generic[] = {"application-x-executable", "application-x-generic", nullptr};
+    GPtr<GIcon> fallback(g_themed_icon_new_from_names(const_cast<char**>(generic), -1));
+    pixbuf.reset(load(theme, fallback.get()));
+  }
+  if (!pixbuf) return std::nullopt;
+
+  gchar* png = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &png, &size, "png", nullptr, nullptr))
+    return std::nullopt;
+  std::unique_ptr<gchar, GFree> png_owner(png);
+  if (size == 0) return std::nullopt;
+  std::unique_ptr<gchar, GFree> b64(g_base64_encode(reinterpret_cast<const guchar*>(png), size));
+  return std::string("data:image/png;base64,") + b64.get();
+}
+
+std::optional<std::string> get_icon(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  return shell::run_on_main_blocking<std::optional<std::string>>(
+             [path] { return icon_data_url_main(path); })
+      .value_or(std::nullopt);
+}
+
+}  // namespace lumbrex::platform

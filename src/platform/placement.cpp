@@ -1,0 +1,162 @@
+#include "platform/placement.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "logger/log.hpp"
+#include "platform/below_geometry.hpp"
+#include "platform/connection.hpp"
+#include "platform/screens.hpp"
+#include "platform/window_ops.hpp"
+#include "platform/windows.hpp"
+#include "shell/main_thread.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSettleTime = std::chrono::milliseconds(20);
+// The window manager carries out a change asynchronously, sometimes as an animation (openbox
+// plays one whenever a minimised window is moved or restored). A rectangle read before it is
+// done would be a passing one, and the page, which compares later reads with the reply, would
+// take the window for moved by hand. So every change waits until the frame reads back as asked,
+// or has changed and then held still for a while, within a deadline that bounds a refusal.
+constexpr auto kApplyDeadline = std::chrono::milliseconds(500);
+constexpr auto kApplyQuiet = std::chrono::milliseconds(40);
+constexpr auto kApplyPoll = std::chrono::milliseconds(2);
+
+const char* const kNoControl = "대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)";
+
+struct Wanted {
+  std::optional<std::pair<int, int>> pos;
+  std::optional<Size> size;
+  bool met_by(const Rect& r) const {
+    return (!pos || (r.x == pos->first && r.y == pos->second)) &&
+           (!size || (r.w == size->w && r.h == size->h));
+  }
+};
+
+void await_applied(std::int64_t hwnd, const std::optional<Rect>& before, const Wanted& want) {
+  const auto deadline = Clock::now() + kApplyDeadline;
+  std::optional<Rect> last;
+  auto last_change = Clock::now();
+  while (Clock::now() < deadline) {
+    auto now = get_rect(hwnd);
+    if (!now || want.met_by(*now)) return;
+    if (now != last) {
+      last = now;
+      last_change = Clock::now();
+    } else if (now != before && Clock::now() - last_change >= kApplyQuiet) {
+      return;
+    }
+    std::this_thread::sleep_for(kApplyPoll);
+  }
+}
+
+// A maximised window is released first and waited for: its frame changes with the state, and
+// the size asked for afterwards must be worked out from the new frame.
+void await_shown(const X11& x, std::int64_t hwnd) {
+  const auto deadline = Clock::now() + kApplyDeadline;
+  for (;;) {
+    auto now = find_window(x, hwnd);
+    if (!now || (now->viewable && !now->iconic) || Clock::now() >= deadline) return;
+    std::this_thread::sleep_for(kApplyPoll);
+  }
+}
+
+std::optional<Target> released(const X11& x, std::int64_t hwnd, const Target& t) {
+  if (!t.wm || !t.maximized) return t;
+  unmaximize(x, t);
+  const auto deadline = Clock::now() + kApplyDeadline;
+  std::optional<Target> now;
+  do {
+    std::this_thread::sleep_for(kApplyPoll);
+    now = find_window(x, hwnd);
+  } while (now && now->maximized && Clock::now() < deadline);
+  return now;
+}
+
+std::string num(int v) { return std::to_string(v); }
+
+}  // namespace
+
+Rect content_region(const Rect& bar) {
+  const Point probe = probe_point(bar);
+  auto bottom = shell::run_on_main_blocking<std::optional<double>>(
+      [probe] { return work_area_bottom(probe.x, probe.y); });
+  return fill_rect(bar, bottom.value_or(std::nullopt));
+}
+
+Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
+                   const std::string& size_mode, const std::string& align) {
+  auto bar_rect = get_rect(bar);
+  if (!bar_rect) return fail("failed to read controller rect");
+  auto x = x11();
+  std::optional<Target> t;
+  if (x) t = find_window(*x, target);
+  if (t) t = released(*x, target, *t);
+  if (!t) return fail(kNoControl);
+
+  const SizeMode mode = size_mode_from(size_mode);
+  const bool fill = mode == SizeMode::fill;
+  const auto before = get_rect(target);
+  Rect want;
+  if (!fill) {
+    if (!before) return fail("failed to read target rect");
+    want = {keep_x(*bar_rect, before->w, align_from(align)), top_below(*bar_rect), before->w,
+            before->h};
+  } else {
+    want = content_region(*bar_rect);
+  }
+
+  if (activate_it && t->iconic) {
+    restore(*x, *t);
+    // Until the window manager has taken the window out of its minimised state, the frame still
+    // reads where it was, which may be just where it is wanted.
+    await_shown(*x, target);
+  }
+  const std::optional<Size> size = fill ? std::optional<Size>(Size{want.w, want.h}) : std::nullopt;
+  set_frame(*x, *t, want.x, want.y, size);
+  await_applied(target, before, {std::pair{want.x, want.y}, size});
+  if (activate_it) {
+    raise(*x, *t);
+    activate(*x, *t);
+  }
+
+  if (fill) {
+    // Some applications adjust their size once the window manager is done (size steps,
+    // minimum heights); give them a moment and pull the bottom edge back if it went too far.
+    const int target_bottom = want.y + want.h;
+    std::this_thread::sleep_for(kSettleTime);
+    if (auto a = get_rect(target)) {
+      logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) + " actual=(x" +
+                                   num(a->x) + " y" + num(a->y) + " w" + num(a->w) + " h" +
+                                   num(a->h) + ") bottom=" + num(a->y + a->h));
+      if (auto nh = overshoot_height(target_bottom, *a)) {
+        set_frame_size(*x, *t, {want.w, *nh});
+        logger::log_line("INFO", "place fill clamp: " + num(a->y + a->h) + " > " +
+                                     num(target_bottom) + " -> h=" + num(*nh));
+        await_applied(target, a, {std::nullopt, Size{want.w, *nh}});
+      }
+    }
+  }
+  return ok();
+}
+
+Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
+                          const std::string& align) {
+  if (Status s = place_below(target, bar, true, size_mode, align); !s) return fail(s.error());
+  if (auto r = get_rect(target)) return *r;
+  return fail("failed to read rect");
+}
+
+Result<Rect> follow_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
+                          const std::string& align) {
+  if (Status s = place_below(target, bar, false, size_mode, align); !s) return fail(s.error());
+  if (auto r = get_rect(target)) return *r;
+  return fail("failed to read rect");
+}
+
+std::optional<Rect> get_window_rect(std::int64_t hwnd) { return get_rect(hwnd); }
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,16 @@
+#pragma once
+// What /proc tells about the process that owns a window.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lumbrex::platform {
+
+struct ProcessInfo {
+  std::optional<std::string> name;  // basename of the executable, else the kernel's comm
+  std::string path;                 // the executable; "" when it cannot be read
+};
+
+ProcessInfo process_info(std::uint32_t pid);
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,64 @@
+#include "platform/screen_geometry.hpp"
+
+#include <algorithm>
+
+namespace lumbrex::platform {
+namespace {
+
+bool overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+Box band(int x, int y, int w, int h) { return {x, y, std::max(0, w), std::max(0, h)}; }
+
+}  // namespace
+
+std::optional<Strut> strut_from(std::span<const std::uint32_t> v, int root_w, int root_h) {
+  auto at = [&](std::size_t i) { return static_cast<int>(v[i]); };
+  Strut s;
+  if (v.size() >= 12) {
+    s = {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11)};
+  } else if (v.size() >= 4) {
+    s = {at(0), at(1), at(2), at(3), 0, root_h - 1, 0, root_h - 1, 0, root_w - 1, 0, root_w - 1};
+  } else {
+    return std::nullopt;
+  }
+  return s;
+}
+
+Box work_area(const Box& m, std::span<const Strut> struts, int root_w, int root_h) {
+  int left = m.x, top = m.y, right = m.x + m.w, bottom = m.y + m.h;
+  for (const Strut& s : struts) {
+    if (s.left > 0 && overlap(m, band(0, s.left_start_y, s.left, s.left_end_y - s.left_start_y + 1)))
+      left = std::max(left, s.left);
+    if (s.right > 0 && overlap(m, band(root_w - s.right, s.right_start_y, s.right,
+                                       s.right_end_y - s.right_start_y + 1)))
+      right = std::min(right, root_w - s.right);
+    if (s.top > 0 && overlap(m, band(s.top_start_x, 0, s.top_end_x - s.top_start_x + 1, s.top)))
+      top = std::max(top, s.top);
+    if (s.bottom > 0 && overlap(m, band(s.bottom_start_x, root_h - s.bottom,
+                                        s.bottom_end_x - s.bottom_start_x + 1, s.bottom)))
+      bottom = std::min(bottom, root_h - s.bottom);
+  }
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+Box clip_to(const Box& m, const Box& wa) {
+  if (!overlap(m, wa)) return m;
+  int left = std::max(m.x, wa.x), top = std::max(m.y, wa.y);
+  int right = std::min(m.x + m.w, wa.x + wa.w), bottom = std::min(m.y + m.h, wa.y + wa.h);
+  return {left, top, right - left, bottom - top};
+}
+
+ScreenInfo screen_info(std::uint32_t id, const Box& f, const Box& w) {
+  return {id, double(f.x), double(f.y), double(f.w), double(f.h),
+          double(w.x), double(w.y), double(w.w), double(w.h)};
+}
+
+const ScreenInfo* screen_at(const std::vector<ScreenInfo>& screens, double px, double py) {
+  for (const ScreenInfo& s : screens)
+    if (s.x <= px && px < s.x + s.w && s.y <= py && py < s.y + s.h) return &s;
+  return nullptr;
+}
+
+}  // namespace lumbrex::platform

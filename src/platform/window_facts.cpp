@@ -1,0 +1,181 @@
+#include "platform/window_facts.hpp"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+
+#include "platform/text.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+constexpr std::uint32_t kNameUnits = 16384;  // 64 KiB of title is more than any bar shows
+constexpr std::uint32_t kListUnits = 64;
+
+struct Cookies {
+  xcb_get_window_attributes_cookie_t attrs{};
+  xcb_get_geometry_cookie_t geometry{};
+  xcb_translate_coordinates_cookie_t origin{};
+  xcb_get_property_cookie_t extents{}, types{}, states{}, desktop{}, pid{}, net_name{},
+      wm_name{}, wm_class{}, wm_state{}, protocols{};
+};
+
+std::string decode_wm_name(const X11& x, const xcb_get_property_reply_t* r) {
+  std::string raw(until_nul(*bytes8(r)));
+  if (r->type == x.ewmh()->UTF8_STRING) return valid_utf8(raw);
+  // Compound text without escape sequences is plain ISO 8859-1, which is what nearly every
+  // legacy client writes; anything fancier is kept as far as it is valid UTF-8.
+  if (r->type == XCB_ATOM_STRING ||
+      (r->type == x.icccm().COMPOUND_TEXT && raw.find('\x1b') == std::string::npos))
+    return latin1_to_utf8(raw);
+  return valid_utf8(raw);
+}
+
+}  // namespace
+
+bool WindowFacts::has_state(xcb_atom_t a) const {
+  return std::find(states.begin(), states.end(), a) != states.end();
+}
+
+std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t> ids,
+                                      const FactsWanted& want) {
+  xcb_connection_t* c = x.conn();
+  const auto* e = x.ewmh();
+  std::vector<Cookies> cookies(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    xcb_window_t w = ids[i];
+    Cookies& k = cookies[i];
+    k.attrs = xcb_get_window_attributes(c, w);
+    if (want.geometry) {
+      k.geometry = xcb_get_geometry(c, w);
+      k.origin = xcb_translate_coordinates(c, w, x.root(), 0, 0);
+      k.extents = get_property(x, w, e->_NET_FRAME_EXTENTS, 4);
+    }
+    if (want.kind) {
+      k.types = get_property(x, w, e->_NET_WM_WINDOW_TYPE, kListUnits);
+      k.desktop = get_property(x, w, e->_NET_WM_DESKTOP, 1);
+    }
+    if (want.kind || want.wm_state) k.states = get_property(x, w, e->_NET_WM_STATE, kListUnits);
+    if (want.owner) k.pid = get_property(x, w, e->_NET_WM_PID, 1);
+    if (want.names) {
+      k.net_name = get_property(x, w, e->_NET_WM_NAME, kNameUnits);
+      k.wm_name = get_property(x, w, XCB_ATOM_WM_NAME, kNameUnits);
+      k.wm_class = get_property(x, w, XCB_ATOM_WM_CLASS, 1024);
+    }
+    if (want.wm_state) {
+      k.wm_state = get_property(x, w, x.icccm().WM_STATE, 2);
+      k.protocols = get_property(x, w, e->WM_PROTOCOLS, kListUnits);
+    }
+  }
+
+  std::vector<WindowFacts> out(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    WindowFacts& f = out[i];
+    Cookies& k = cookies[i];
+    f.id = ids[i];
+    XReply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, k.attrs, nullptr));
+    if (attrs) {
+      f.exists = true;
+      f.viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+      f.override_redirect = attrs->override_redirect != 0;
+    }
+    if (want.geometry) {
+      XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, k.geometry, nullptr));
+      XReply<xcb_translate_coordinates_reply_t> o(
+          xcb_translate_coordinates_reply(c, k.origin, nullptr));
+      auto ext = values32(property_reply(x, k.extents).get());
+      if (ext.size() >= 4)
+        f.extents = {static_cast<int>(ext[0]), static_cast<int>(ext[1]),
+                     static_cast<int>(ext[2]), static_cast<int>(ext[3])};
+      if (g && o) {
+        f.border = g->border_width;
+        const FrameExtents& fe = f.extents;
+        f.frame = Rect{o->dst_x - f.border - fe.left, o->dst_y - f.border - fe.top,
+                       g->width + 2 * f.border + fe.left + fe.right,
+                       g->height + 2 * f.border + fe.top + fe.bottom};
+      } else {
+        f.exists = false;
+      }
+    }
+    if (want.kind) {
+      f.types = values32(property_reply(x, k.types).get());
+      f.desktop = first32(property_reply(x, k.desktop).get());
+    }
+    if (want.kind || want.wm_state) f.states = values32(property_reply(x, k.states).get());
+    if (want.owner) f.pid = first32(property_reply(x, k.pid).get());
+    if (want.names) {
+      auto net = property_reply(x, k.net_name);
+      auto legacy = property_reply(x, k.wm_name);
+      if (auto b = bytes8(net.get()); b && !until_nul(*b).empty())
+        f.name = valid_utf8(until_nul(*b));
+      else if (bytes8(legacy.get()))
+        f.name = decode_wm_name(x, legacy.get());
+      if (auto cls = bytes8(property_reply(x, k.wm_class).get())) {
+        // "instance\0class\0"; a property without the separator has no class part.
+        if (auto nul = cls->find('\0'); nul != std::string::npos)
+          f.wm_class = latin1_to_utf8(until_nul(std::string_view(*cls).substr(nul + 1)));
+      }
+    }
+    if (want.wm_state) {
+      f.wm_state = first32(property_reply(x, k.wm_state).get());
+      f.protocols = values32(property_reply(x, k.protocols).get());
+    }
+  }
+  return out;
+}
+
+void fill_missing_pids(const X11& x, std::span<WindowFacts*> windows) {
+  if (!x.has_res()) return;
+  struct Pending {
+    WindowFacts* f;
+    xcb_res_query_client_ids_cookie_t cookie;
+  };
+  std::vector<Pending> pending;
+  for (WindowFacts* f : windows) {
+    if (f->pid || !f->exists) continue;
+    xcb_res_client_id_spec_t spec{f->id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    pending.push_back({f, xcb_res_query_client_ids(x.conn(), 1, &spec)});
+  }
+  for (Pending& p : pending) {
+    XReply<xcb_res_query_client_ids_reply_t> r(
+        xcb_res_query_client_ids_reply(x.conn(), p.cookie, nullptr));
+    if (!r) continue;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+      if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+      if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+      p.f->pid = *xcb_res_client_id_value_value(it.data);
+      break;
+    }
+  }
+}
+
+DesktopFacts read_desktop(const X11& x) {
+  const auto* e = x.ewmh();
+  xcb_window_t root = x.root();
+  auto check_c = get_property(x, root, e->_NET_SUPPORTING_WM_CHECK, 1);
+  auto clients_c = get_property(x, root, e->_NET_CLIENT_LIST, 65536);
+  auto stacking_c = get_property(x, root, e->_NET_CLIENT_LIST_STACKING, 65536);
+  auto desktop_c = get_property(x, root, e->_NET_CURRENT_DESKTOP, 1);
+  auto active_c = get_property(x, root, e->_NET_ACTIVE_WINDOW, 1);
+
+  DesktopFacts d;
+  auto check = first32(property_reply(x, check_c).get());
+  for (std::uint32_t w : values32(property_reply(x, clients_c).get())) d.clients.push_back(w);
+  for (std::uint32_t w : values32(property_reply(x, stacking_c).get())) d.stacking.push_back(w);
+  d.current_desktop = first32(property_reply(x, desktop_c).get());
+  if (auto a = first32(property_reply(x, active_c).get()); a && *a) d.active = *a;
+
+  // A window manager that died leaves its root properties behind; its check window does not
+  // survive it, so the check window pointing at itself is what proves one is running.
+  if (check && *check) {
+    auto self = first32(property_reply(x, get_property(x, *check, e->_NET_SUPPORTING_WM_CHECK, 1))
+                            .get());
+    d.wm_running = self && *self == *check;
+  }
+  if (!d.wm_running) d.clients.clear(), d.stacking.clear();
+  return d;
+}
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,68 @@
+#pragma once
+// Reading what the layer needs to know about many windows at once. Every request for every
+// window is sent before the first reply is read, so a read costs the same few round trips for
+// one window or for hundreds; a window that vanished midway simply comes back as not existing.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/connection.hpp"
+#include "platform/types.hpp"
+
+namespace lumbrex::platform {
+
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+struct WindowFacts {
+  xcb_window_t id = XCB_WINDOW_NONE;
+  bool exists = false;
+  bool viewable = false;
+  bool override_redirect = false;
+  // The outer frame in root coordinates, decorations included.
+  std::optional<Rect> frame;
+  FrameExtents extents;
+  int border = 0;
+  std::vector<xcb_atom_t> types;   // _NET_WM_WINDOW_TYPE, in the window's order of preference
+  std::vector<xcb_atom_t> states;  // _NET_WM_STATE
+  std::optional<std::uint32_t> desktop;
+  std::optional<std::uint32_t> pid;  // _NET_WM_PID, else the X-Resource client pid
+  std::optional<std::string> name;   // _NET_WM_NAME, else WM_NAME; valid UTF-8
+  std::optional<std::string> wm_class;  // the class part of WM_CLASS; valid UTF-8
+  std::optional<std::uint32_t> wm_state;  // ICCCM WM_STATE (1 normal, 3 iconic)
+  std::vector<xcb_atom_t> protocols;      // WM_PROTOCOLS
+
+  bool has_state(xcb_atom_t a) const;
+};
+
+struct FactsWanted {
+  bool geometry = false;  // frame, extents, border
+  bool kind = false;      // viewable, types, states, desktop
+  bool names = false;     // name, wm_class
+  bool owner = false;     // pid
+  bool wm_state = false;  // wm_state, protocols
+};
+
+std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t> ids,
+                                      const FactsWanted& want);
+
+// Asks the X-Resource extension for the pids of the windows that did not announce one. Costs
+// one more round trip, and only when some window lacks _NET_WM_PID.
+void fill_missing_pids(const X11& x, std::span<WindowFacts*> windows);
+
+// Root properties that describe the window manager's view of the desktop.
+struct DesktopFacts {
+  bool wm_running = false;  // a window manager answers the EWMH supporting check
+  std::vector<xcb_window_t> clients;   // _NET_CLIENT_LIST, in mapping order
+  std::vector<xcb_window_t> stacking;  // _NET_CLIENT_LIST_STACKING, bottom to top
+  std::optional<std::uint32_t> current_desktop;
+  std::optional<xcb_window_t> active;
+};
+DesktopFacts read_desktop(const X11& x);
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,39 @@
+#pragma once
+// Which windows the list shows, and how each is described. Pure: the facts are read elsewhere.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/process_info.hpp"
+#include "platform/types.hpp"
+#include "platform/window_facts.hpp"
+
+namespace lumbrex::platform {
+
+struct ListRules {
+  std::uint32_t own_pid = 0;
+  std::optional<std::uint32_t> current_desktop;
+  xcb_atom_t type_normal = XCB_ATOM_NONE, type_dialog = XCB_ATOM_NONE;
+  std::vector<xcb_atom_t> known_types;  // every EWMH window type
+  xcb_atom_t state_above = XCB_ATOM_NONE, state_below = XCB_ATOM_NONE,
+             state_hidden = XCB_ATOM_NONE;
+};
+
+// An ordinary application window: no type or a normal one (dialogs count), in the normal
+// stacking layer. Unknown types are skipped, as window managers do, so a window that lists
+// only vendor types counts as normal.
+bool ordinary_layer(const WindowFacts& f, const ListRules& rules);
+
+// On screen on this desktop, ordinary, at least 2 x 2.
+bool shown_ordinary(const WindowFacts& f, const ListRules& rules);
+
+// shown_ordinary, and owned by a known process other than this one. The owner's name is
+// checked by win_info.
+bool listable(const WindowFacts& f, const ListRules& rules);
+
+// The entry for a listable window, or none when its owner has no name to show.
+std::optional<WinInfo> win_info(const WindowFacts& f, const ProcessInfo& owner);
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,106 @@
+#include "platform/windows.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/connection.hpp"
+#include "platform/process_info.hpp"
+#include "platform/window_facts.hpp"
+#include "platform/window_filter.hpp"
+#include "shell/main_thread.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+ListRules list_rules(const X11& x, const DesktopFacts& d) {
+  const auto* e = x.ewmh();
+  ListRules r;
+  r.own_pid = static_cast<std::uint32_t>(getpid());
+  r.current_desktop = d.current_desktop;
+  r.type_normal = e->_NET_WM_WINDOW_TYPE_NORMAL;
+  r.type_dialog = e->_NET_WM_WINDOW_TYPE_DIALOG;
+  r.known_types = {e->_NET_WM_WINDOW_TYPE_DESKTOP,       e->_NET_WM_WINDOW_TYPE_DOCK,
+                   e->_NET_WM_WINDOW_TYPE_TOOLBAR,       e->_NET_WM_WINDOW_TYPE_MENU,
+                   e->_NET_WM_WINDOW_TYPE_UTILITY,       e->_NET_WM_WINDOW_TYPE_SPLASH,
+                   e->_NET_WM_WINDOW_TYPE_DIALOG,        e->_NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+                   e->_NET_WM_WINDOW_TYPE_POPUP_MENU,    e->_NET_WM_WINDOW_TYPE_TOOLTIP,
+                   e->_NET_WM_WINDOW_TYPE_NOTIFICATION,  e->_NET_WM_WINDOW_TYPE_COMBO,
+                   e->_NET_WM_WINDOW_TYPE_DND,           e->_NET_WM_WINDOW_TYPE_NORMAL};
+  r.state_above = e->_NET_WM_STATE_ABOVE;
+  r.state_below = e->_NET_WM_STATE_BELOW;
+  r.state_hidden = e->_NET_WM_STATE_HIDDEN;
+  return r;
+}
+
+}  // namespace
+
+std::vector<WinInfo> list_windows_main() {
+  auto x = x11();
+  if (!x) return {};
+  DesktopFacts desktop = read_desktop(*x);
+  std::vector<xcb_window_t> ids(desktop.stacking.rbegin(), desktop.stacking.rend());
+  auto facts = read_windows(*x, ids, {.geometry = true, .kind = true, .names = true, .owner = true});
+
+  ListRules rules = list_rules(*x, desktop);
+  // The pid is the last test; windows that fail the others never cost an X-Resource query.
+  std::vector<WindowFacts*> need_pid;
+  for (WindowFacts& f : facts)
+    if (!f.pid && shown_ordinary(f, rules)) need_pid.push_back(&f);
+  fill_missing_pids(*x, need_pid);
+
+  std::unordered_map<std::uint32_t, ProcessInfo> owners;
+  std::vector<WinInfo> out;
+  for (const WindowFacts& f : facts) {
+    if (!listable(f, rules)) continue;
+    auto [it, fresh] = owners.try_emplace(*f.pid);
+    if (fresh) it->second = process_info(*f.pid);
+    if (auto w = win_info(f, it->second)) out.push_back(std::move(*w));
+  }
+  return out;
+}
+
+std::vector<WinInfo> list_windows() {
+  return shell::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
+      .value_or(std::vector<WinInfo>{});
+}
+
+std::optional<Rect> get_rect(std::int64_t hwnd) {
+  auto id = window_id(hwnd);
+  auto x = x11();
+  if (!id || !x) return std::nullopt;
+  xcb_window_t one[] = {*id};
+  auto facts = read_windows(*x, one, {.geometry = true});
+  if (!facts[0].exists) return std::nullopt;
+  return facts[0].frame;
+}
+
+std::string describe(std::int64_t hwnd) {
+  auto id = window_id(hwnd);
+  auto x = x11();
+  if (!id || !x) return "(not a window)";
+  xcb_window_t one[] = {*id};
+  auto facts = read_windows(*x, one, {.names = true, .owner = true});
+  WindowFacts& f = facts[0];
+  if (!f.exists) return "(not a window)";
+  WindowFacts* need[] = {&f};
+  fill_missing_pids(*x, need);
+  std::string owner;
+  if (f.pid) owner = process_info(*f.pid).name.value_or(f.wm_class.value_or(""));
+  else owner = f.wm_class.value_or("");
+  return "title='" + f.name.value_or("") + "' owner='" + owner +
+         "' pid=" + (f.pid ? std::to_string(*f.pid) : std::string("-1"));
+}
+
+std::string enum_line(const std::vector<WinInfo>& windows, bool trusted) {
+  std::string s = "X11 enum: " + std::to_string(windows.size()) +
+                  " windows, accessibility_trusted=" + (trusted ? "true" : "false") + " sample=[";
+  for (std::size_t i = 0; i < windows.size() && i < 5; ++i) {
+    if (i) s += ", ";
+    s += windows[i].process + "#" + std::to_string(windows[i].hwnd);
+  }
+  return s + "]";
+}
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,28 @@
+#pragma once
+// The list of other applications' windows, and single-window reads.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.hpp"
+
+namespace lumbrex::platform {
+
+// Front-most first; only ordinary, viewable windows of other processes on the current desktop.
+// Runs on any thread; the main thread calls it directly, others through list_windows.
+std::vector<WinInfo> list_windows_main();
+
+// The command: list_windows_main through the main-thread bridge, empty when that gives none.
+std::vector<WinInfo> list_windows();
+
+// The outer frame of one window, without the on-screen filter; none when it cannot be read.
+std::optional<Rect> get_rect(std::int64_t hwnd);
+
+// "title='…' owner='…' pid=N", or "(not a window)".
+std::string describe(std::int64_t hwnd);
+
+// The start-up diagnostic line: "X11 enum: N windows, accessibility_trusted=… sample=[…]".
+std::string enum_line(const std::vector<WinInfo>& windows, bool trusted);
+
+}  // namespace lumbrex::platform

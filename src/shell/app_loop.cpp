@@ -1,0 +1,93 @@
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "logger/log.hpp"
+#include "shell/geometry_store.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/shell.hpp"
+#include "shell/windows.hpp"
+
+namespace lumbrex::shell {
+namespace {
+struct Loop {
+  std::vector<WindowConfig> windows;
+  Hooks hooks;
+  bool running = false;
+  bool exiting = false;
+  int status = 0;
+};
+Loop g_loop;
+
+[[noreturn]] void abort_start(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+gboolean on_ready(gpointer) {
+  for (const auto& config : g_loop.windows) {
+    auto made = open_window(config);
+    if (!made) abort_start("Failed to setup app: window `" + config.label + "`: " + made.error());
+  }
+  if (g_loop.hooks.setup) {
+    Status done = g_loop.hooks.setup();
+    if (!done) abort_start("Failed to setup app: " + done.error());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void exit_now(int status) {
+  if (g_loop.exiting || !g_loop.running) return;
+  g_loop.exiting = true;
+  g_loop.status = status;
+  if (g_loop.hooks.exit_requested) g_loop.hooks.exit_requested();
+  if (g_loop.hooks.exit) g_loop.hooks.exit();
+  record_all_geometry();
+  if (auto saved = geometry::save(); !saved)
+    logger::log_line("WARN", "window state not saved: " + saved.error());
+  gtk_main_quit();
+}
+
+gboolean on_signal(gpointer data) {
+  int sig = GPOINTER_TO_INT(data);
+  const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+  logger::log_line("INFO", std::string(name) + " received; exiting");
+  exit_now(0);
+  return G_SOURCE_CONTINUE;
+}
+}  // namespace
+
+int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
+  mark_main_thread();
+  // Other programs' windows are X11 windows, and so are ours (XWayland on a Wayland session).
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "lumbrex: cannot open the X display (is DISPLAY set?)\n");
+    return 1;
+  }
+  g_loop.windows = windows;
+  g_loop.hooks = std::move(hooks);
+  g_loop.running = true;
+  geometry::load();
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_signal, GINT_TO_POINTER(sig));
+  g_idle_add(on_ready, nullptr);
+
+  gtk_main();
+
+  // Closing the pages lets the web processes end their work (page storage included) before the
+  // process goes.
+  destroy_all_windows();
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  g_loop.running = false;
+  return g_loop.status;
+}
+
+void request_exit(int status) {
+  queue_on_main([status] { exit_now(status); });
+}
+
+}  // namespace lumbrex::shell

@@ -1,0 +1,35 @@
+#include "shell/url_opener.hpp"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+#include "shell/policy.hpp"
+
+namespace lumbrex::shell {
+namespace {
+using Done = std::function<void(Status)>;
+
+void launched(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Done> done(static_cast<Done*>(data));
+  GError* err = nullptr;
+  if (g_app_info_launch_default_for_uri_finish(result, &err)) {
+    (*done)(ok());
+    return;
+  }
+  std::string text = err ? err->message : "no application opens this address";
+  if (err) g_error_free(err);
+  (*done)(fail(text));
+}
+}  // namespace
+
+void open_url(const std::string& url, std::function<void(Status)> done) {
+  if (!is_web_url(url)) {
+    done(fail("only http and https addresses can be opened: " + url));
+    return;
+  }
+  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launched,
+                                          new Done(std::move(done)));
+}
+
+}  // namespace lumbrex::shell

@@ -1,0 +1,331 @@
+#include "shell/windows.hpp"
+
+#include <memory>
+
+#include "logger/log.hpp"
+#include "shell/bridge.hpp"
+#include "shell/events.hpp"
+#include "shell/geometry_store.hpp"
+#include "shell/policy.hpp"
+#include "shell/test_eval.hpp"
+#include "shell/url_opener.hpp"
+#include "shell/web_context.hpp"
+#include "shell/x11_ids.hpp"
+
+namespace lumbrex::shell {
+namespace {
+constexpr int kMaxCrashReloads = 3;
+
+// Creation order is kept so that related views and event delivery are predictable.
+std::vector<std::unique_ptr<AppWindow>>& table() {
+  static std::vector<std::unique_ptr<AppWindow>> windows;
+  return windows;
+}
+
+WebKitWebView* any_trusted_view() {
+  for (auto& w : table())
+    if (w->trusted && w->view) return w->view;
+  return nullptr;
+}
+
+geometry::Record current_geometry(const AppWindow& w) {
+  geometry::Record r;
+  gtk_window_get_position(w.window, &r.x, &r.y);
+  gtk_window_get_size(w.window, &r.width, &r.height);
+  return r;
+}
+
+// --- window signals --------------------------------------------------------------------------
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  geometry::Record r = current_geometry(*w);
+  geometry::update(w->label, r);
+  bool moved = !w->placed || r.x != w->last_x || r.y != w->last_y;
+  bool resized = !w->placed || r.width != w->last_width || r.height != w->last_height;
+  w->placed = true;
+  w->last_x = r.x, w->last_y = r.y, w->last_width = r.width, w->last_height = r.height;
+  int s = scale_factor(*w);
+  if (moved) events::deliver(window_event(w->label, "moved"), {{"x", r.x * s}, {"y", r.y * s}});
+  if (resized)
+    events::deliver(window_event(w->label, "resized"),
+                    {{"width", r.width * s}, {"height", r.height * s}});
+  return FALSE;
+}
+
+void on_active(GObject*, GParamSpec*, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  events::deliver(window_event(w->label, "focus"), gtk_window_is_active(w->window) != FALSE);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  std::string event = window_event(w->label, "close-requested");
+  if (!events::anyone_listening(event)) return FALSE;  // no one to ask: the window goes
+  events::deliver(event, nullptr);
+  return TRUE;  // the page decides (bridge.js destroys it unless the handler prevents that)
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  detach_bridge(*w);
+  auto& all = table();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it->get() == w) {
+      all.erase(it);  // the record in the geometry store stays for the next window of this label
+      break;
+    }
+}
+
+// --- view signals ----------------------------------------------------------------------------
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = raw ? raw : "";
+
+  if (!w->trusted) {
+    bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_web_url(uri) &&
+                   (!w->allow_navigation || w->allow_navigation(uri));
+    if (allowed)
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // Trusted pages stay on our scheme; a web link opens in the browser instead.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  bool user_link =
+      webkit_navigation_action_is_user_gesture(action) ||
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  bool to_browser = is_web_url(uri) && user_link;
+  logger::log_line("WARN", "[" + w->label + "] navigation refused: " + uri +
+                               (to_browser ? " (opening it in the browser)" : ""));
+  if (to_browser) {
+    open_url(uri, [uri](Status done) {
+      if (!done) logger::log_line("WARN", "open in browser failed: " + uri + ": " + done.error());
+    });
+  }
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) events::forget_all(*w);  // a new page listens afresh
+  if (event == WEBKIT_LOAD_FINISHED) maybe_run_test_eval(*w);
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  bool reload = w->reloads_after_crash < kMaxCrashReloads;
+  logger::log_line(
+      "ERROR", "[" + w->label + "] web process ended (" +
+                   (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash") +
+                   ")" + (reload ? "; reloading the page" : ""));
+  if (reload) {
+    ++w->reloads_after_crash;
+    webkit_web_view_reload(view);
+  }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // pages open windows through the bridge only
+}
+
+void connect_signals(AppWindow& w) {
+  g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
+  g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active), &w);
+  g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
+  g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
+  g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
+  g_signal_connect(w.view, "create", G_CALLBACK(on_create), &w);
+}
+
+void place(AppWindow& w, const WindowConfig& c) {
+  GdkGeometry hints{};
+  hints.min_width = c.min_width;
+  hints.min_height = c.min_height;
+  if (c.min_width > 0 || c.min_height > 0)
+    gtk_window_set_geometry_hints(w.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  if (auto saved = geometry::restore_for(c.label)) {
+    gtk_window_set_default_size(w.window, saved->width, saved->height);
+    gtk_window_move(w.window, saved->x, saved->y);
+    return;
+  }
+  gtk_window_set_default_size(w.window, c.width > 0 ? c.width : 800, c.height > 0 ? c.height : 600);
+  if (c.centered)
+    gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+  else if (c.x && c.y)
+    gtk_window_move(w.window, *c.x, *c.y);
+}
+
+gboolean destroy_later(gpointer data) {
+  gtk_widget_destroy(GTK_WIDGET(data));
+  g_object_unref(data);
+  return G_SOURCE_REMOVE;
+}
+}  // namespace
+
+AppWindow* find_window(std::string_view label) {
+  for (auto& w : table())
+    if (w->label == label) return w.get();
+  return nullptr;
+}
+
+std::vector<AppWindow*> all_windows() {
+  std::vector<AppWindow*> out;
+  for (auto& w : table()) out.push_back(w.get());
+  return out;
+}
+
+std::string window_event(std::string_view label, std::string_view kind) {
+  return "lumbrex://window/" + std::string(label) + "/" + std::string(kind);
+}
+
+Result<AppWindow*> create_window(const WindowConfig& c) {
+  if (!valid_label(c.label)) return fail("invalid window label `" + c.label + "`");
+  if (find_window(c.label)) return fail("a window with label `" + c.label + "` already exists");
+  auto w = std::make_unique<AppWindow>();
+  w->label = c.label;
+  w->trusted = may_use_bridge(c.label);
+  std::string uri;
+  if (w->trusted) {
+    uri = app_page_uri(c.page.empty() ? c.url : c.page);
+    if (uri.empty()) return fail("window `" + c.label + "` may only show pages of lumbrex://app/");
+  } else {
+    uri = c.url;
+    if (!is_web_url(uri)) return fail("window `" + c.label + "` may only show http(s) pages");
+    w->allow_navigation = c.allow_navigation;
+  }
+
+  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(w->window, c.title.c_str());
+  gtk_window_set_decorated(w->window, c.decorated);
+  gtk_window_set_keep_above(w->window, c.always_on_top);
+  gtk_window_set_resizable(w->window, c.resizable);
+  gtk_window_set_skip_taskbar_hint(w->window, c.skip_taskbar);
+  gtk_window_set_skip_pager_hint(w->window, c.skip_taskbar);
+  gtk_window_set_focus_on_map(w->window, c.focus);
+  place(*w, c);
+
+  if (w->trusted) {
+    w->content = webkit_user_content_manager_new();
+    w->view = web::new_trusted_view(any_trusted_view(), w->content);
+    g_object_unref(w->content);  // the view holds it from here on
+    attach_bridge(*w);
+  } else {
+    w->view = web::new_isolated_view();
+  }
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  connect_signals(*w);
+  AppWindow* made = w.get();
+  table().push_back(std::move(w));
+
+  webkit_web_view_load_uri(made->view, uri.c_str());
+  gtk_widget_show(GTK_WIDGET(made->view));
+  if (c.visible)
+    gtk_widget_show(GTK_WIDGET(made->window));
+  else
+    gtk_widget_realize(GTK_WIDGET(made->window));  // an X id for the commands, even while hidden
+  return made;
+}
+
+Status apply_window_op(AppWindow& w, WindowOp op) {
+  GtkWindow* win = w.window;
+  switch (op) {
+    case WindowOp::show:
+      gtk_widget_show(GTK_WIDGET(win));
+      break;
+    case WindowOp::hide:
+      gtk_widget_hide(GTK_WIDGET(win));
+      break;
+    case WindowOp::focus:
+      gtk_widget_show(GTK_WIDGET(win));
+      gtk_window_present_with_time(win, x_server_time(GTK_WIDGET(win)));
+      break;
+    case WindowOp::minimize:
+      gtk_window_iconify(win);
+      break;
+    case WindowOp::toggle_maximize:
+      if (gtk_window_is_maximized(win))
+        gtk_window_unmaximize(win);
+      else
+        gtk_window_maximize(win);
+      break;
+    case WindowOp::close:
+      if (!on_delete(GTK_WIDGET(win), nullptr, &w)) return apply_window_op(w, WindowOp::destroy);
+      break;
+    case WindowOp::destroy:
+      // Later, not now: the request that asks for it may come from this very window's page.
+      gtk_widget_hide(GTK_WIDGET(win));
+      g_idle_add(destroy_later, g_object_ref(win));
+      break;
+  }
+  return ok();
+}
+
+nlohmann::json outer_position(const AppWindow& w) {
+  int x = 0, y = 0;
+  gtk_window_get_position(w.window, &x, &y);
+  int s = scale_factor(w);
+  return {{"x", x * s}, {"y", y * s}};
+}
+
+int scale_factor(const AppWindow& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+
+commands::Caller caller_of(const AppWindow& w) {
+  commands::Caller c;
+  c.label = w.label;
+  c.window = w.window;
+  c.xid = x_id_of(GTK_WIDGET(w.window));
+  return c;
+}
+
+void record_all_geometry() {
+  for (auto& w : table())
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->window)))
+      geometry::update(w->label, current_geometry(*w));
+}
+
+void destroy_all_windows() {
+  while (!table().empty()) gtk_widget_destroy(GTK_WIDGET(table().back()->window));
+}
+
+// --- the native face (shell.hpp) -------------------------------------------------------------
+
+Status open_window(const WindowConfig& config) {
+  auto made = create_window(config);
+  if (!made) return fail(made.error());
+  return ok();
+}
+
+bool window_exists(const std::string& label) { return find_window(label) != nullptr; }
+
+std::vector<std::string> window_labels() {
+  std::vector<std::string> out;
+  for (auto& w : table()) out.push_back(w->label);
+  return out;
+}
+
+Status window_op(const std::string& label, WindowOp op) {
+  AppWindow* w = find_window(label);
+  if (!w) return fail("window `" + label + "` not found");
+  return apply_window_op(*w, op);
+}
+
+}  // namespace lumbrex::shell

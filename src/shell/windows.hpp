@@ -1,0 +1,58 @@
+#pragma once
+// The program's windows by label: creation, the operations pages and native code ask for, and
+// the window events (moved, resized, focus, close requested). Main thread only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/caller.hpp"
+#include "shell/shell.hpp"
+#include "util/result.hpp"
+
+namespace lumbrex::shell {
+
+struct AppWindow {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;  // trusted windows only; owned by the view
+  bool trusted = false;
+  std::map<std::string, int, std::less<>> listening;  // event name -> listener count
+  bool test_eval_done = false;
+  int reloads_after_crash = 0;
+  int last_x = 0, last_y = 0, last_width = 0, last_height = 0;
+  bool placed = false;
+  std::function<bool(const std::string&)> allow_navigation;
+};
+
+AppWindow* find_window(std::string_view label);
+std::vector<AppWindow*> all_windows();
+
+// Creates, loads and (when asked) shows a window. Fails for a label in use or an invalid one,
+// and for a page outside our scheme (trusted) or outside http(s) (the others).
+Result<AppWindow*> create_window(const WindowConfig& config);
+
+Status apply_window_op(AppWindow& w, WindowOp op);
+
+// The frame position and the inner size, in physical pixels.
+nlohmann::json outer_position(const AppWindow& w);
+int scale_factor(const AppWindow& w);
+
+// The calling window as the commands see it.
+commands::Caller caller_of(const AppWindow& w);
+
+// Brings every window's record in the geometry store up to date.
+void record_all_geometry();
+
+// Destroys every window (at the end of the run).
+void destroy_all_windows();
+
+// "lumbrex://window/<label>/<kind>": the event name of one window's own events.
+std::string window_event(std::string_view label, std::string_view kind);
+
+}  // namespace lumbrex::shell

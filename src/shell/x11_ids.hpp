@@ -1,0 +1,17 @@
+#pragma once
+// The X11 side of our own windows. Kept apart because the Xlib headers define names (Status,
+// None, Bool) that clash with ours.
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+namespace lumbrex::shell {
+
+// The X id of the widget's toplevel GdkWindow; 0 before it is realised or off X11.
+std::int64_t x_id_of(GtkWidget* widget);
+
+// A current X server timestamp for the widget's window (for focus requests the window manager
+// accepts), or GDK_CURRENT_TIME.
+guint32 x_server_time(GtkWidget* widget);
+
+}  // namespace lumbrex::shell

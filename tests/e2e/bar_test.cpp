@@ -1,0 +1,434 @@
+// The tab bar as a user meets it: real lumbrex, real web views, other programs' windows from
+// testwin, clicks and drags from xdotool, geometry read back from the X server, colours read
+// from the screen. Screenshots of each scene are kept under build/e2e-screens/.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_process.hpp"
+#include "x11_probe.hpp"
+#include "x11_testwin.hpp"
+
+namespace lumbrex::test {
+namespace {
+
+using nlohmann::json;
+using platform::Rect;
+using testing::Probe;
+using testing::TestWin;
+
+const std::string kBarTitle = "Lumbrex";
+constexpr int kBarX = 100, kBarY = 25, kBarW = 900, kBarH = 36;
+constexpr int kDockHeight = 40;
+
+// Runs in every bar page that the test names: reports the tab strip, the places of the controls
+// and the stored bar list whenever any of them changes, so that the test can wait for a state
+// and knows where to click.
+const std::string kWatchStrip = R"JS(
+  const centre = (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+  };
+  const snapshot = () => ({
+    tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => ({
+      label: t.querySelector('.lbl').textContent,
+      cls: t.className,
+      icon: t.querySelector('.ico').tagName === 'IMG',
+      at: centre(t),
+      close: centre(t.querySelector('.tclose')),
+    })),
+    grip: centre(document.querySelector('.grip')),
+    plus: centre(document.getElementById('plus')),
+    gear: centre(document.getElementById('gear')),
+    bars: localStorage.getItem('tc.bars'),
+    barColour: document.documentElement.style.getPropertyValue('--bar'),
+  });
+  let last = '';
+  for (;;) {
+    const s = snapshot();
+    const text = JSON.stringify(s);
+    if (text !== last) {
+      last = text;
+      await report('strip', s);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+)JS";
+
+// Lets a test wait in the page until the test shows a window with this title: the page asks the
+// window list, the same way the bar does.
+const std::string kWaitForSignal = R"JS(
+  const waitForSignal = async (title) => {
+    for (;;) {
+      const list = await lumbrex.invoke('list_windows');
+      if (list.some((w) => w.title === title)) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+)JS";
+
+void xdotool(const std::string& args) {
+  const std::string cmd = "xdotool " + args;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+std::filesystem::path screens_dir() {
+  auto dir = std::filesystem::path(LUMBREX_PATH).parent_path() / "e2e-screens";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Keeps a picture of the whole screen for a person to look at; not part of any check.
+void screenshot(const std::string& name) {
+  const auto file = screens_dir() / (name + ".png");
+  const std::string cmd = "import -window root '" + file.string() + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) std::cerr << "no screenshot " << file << "\n";
+}
+
+// The colour of one screen pixel as 0xRRGGBB, read from the X server itself.
+std::optional<std::uint32_t> screen_pixel(int x, int y) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return std::nullopt;
+  }
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  std::optional<std::uint32_t> out;
+  auto* r = xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, 1, 1, ~0u), nullptr);
+  if (r && xcb_get_image_data_length(r) >= 3) {
+    const std::uint8_t* p = xcb_get_image_data(r);  // 32 bits per pixel, blue first
+    out = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+  }
+  std::free(r);
+  xcb_disconnect(c);
+  return out;
+}
+
+std::string hex(std::optional<std::uint32_t> v) {
+  if (!v) return "none";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06x", *v);
+  return buf;
+}
+
+std::string describe(const std::optional<Rect>& r) {
+  if (!r) return "none";
+  return "(" + std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->w) +
+         "x" + std::to_string(r->h) + ")";
+}
+
+const json* find_tab(const json& snap, const std::string& label) {
+  for (const auto& t : snap["tabs"])
+    if (t["label"] == label) return &t;
+  return nullptr;
+}
+
+std::set<std::string> labels_of(const json& snap) {
+  std::set<std::string> out;
+  for (const auto& t : snap["tabs"]) out.insert(t["label"].get<std::string>());
+  return out;
+}
+
+class BarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto screen = screen_size();
+    ASSERT_TRUE(screen);
+    screen_ = *screen;
+    // A dock along the bottom edge, so that the work area is not the whole screen.
+    dock_ = std::make_unique<TestWin>(std::vector<std::string>{
+        "--type", "dock", "--title", "e2e dock", "--pos", "0," + std::to_string(screen_.height - kDockHeight),
+        "--size", std::to_string(screen_.width) + "x" + std::to_string(kDockHeight), "--strut",
+        "0,0,0," + std::to_string(kDockHeight) + ",0,0,0,0,0,0,0," + std::to_string(screen_.width - 1)});
+    ASSERT_TRUE(dock_->ok());
+    home_.write("window-state.json", R"({"main": {"x": 100, "y": 25, "width": 900, "height": 36}})");
+  }
+
+  void TearDown() override {
+    if (HasFailure() && app_) {
+      std::cerr << "---- log of this run ----\n";
+      for (const auto& line : app_->log_lines()) std::cerr << line << "\n";
+      std::cerr << "---- output ----\n" << app_->output() << "\n";
+    }
+  }
+
+  AppProcess& app() {
+    if (!app_) app_ = std::make_unique<AppProcess>(home_);
+    return *app_;
+  }
+
+  void restart() {
+    ASSERT_TRUE(app().send_signal(SIGTERM));
+    ASSERT_EQ(app().wait_exit(), 0);
+    app_.reset();
+  }
+
+  void registered(const std::string& json_text) { home_.write("registered.json", json_text); }
+
+  // A copy of testwin under another name: the process name decides the registered record.
+  std::filesystem::path program_named(const std::string& name) {
+    auto dir = home_.home() / "bin";
+    std::filesystem::create_directories(dir);
+    auto path = dir / name;
+    std::filesystem::copy_file(testing::testwin_path(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  // The most recent strip report of the page, once it satisfies pred.
+  std::optional<json> wait_strip(const std::function<bool(const json&)>& pred,
+                                 Clock::duration timeout = 20s) {
+    std::optional<json> latest;
+    const std::string key = "[e2e] strip=";
+    bool ok = wait_until(
+        [&] {
+          latest.reset();
+          for (const auto& line : app().log_lines()) {
+            auto at = line.find(key);
+            if (at == std::string::npos) continue;
+            auto v = json::parse(line.substr(at + key.size()), nullptr, false);
+            if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
+          }
+          return latest && pred(*latest);
+        },
+        timeout);
+    if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
+    return ok ? latest : std::nullopt;
+  }
+
+  // The main bar at its saved place, once its page has wired its controls.
+  std::optional<XWindow> main_bar() {
+    if (!app().wait_for_log("[main] bar ready")) return std::nullopt;
+    return app().wait_for_window(kBarTitle, [](const XWindow& w) {
+      return w.x == kBarX && w.y == kBarY && w.width == kBarW && w.height == kBarH;
+    });
+  }
+
+  // Where fill mode must put a window for a bar at this rectangle: from 2 above the bar's
+  // bottom edge down to the bottom of the work area, as wide as the bar.
+  Rect fill_below(int bx, int by, int bw, int bh) const {
+    const int top = by + bh - 2;
+    const int bottom = screen_.height - kDockHeight;
+    return Rect{bx, top, bw, std::max(bottom - top, 120)};
+  }
+
+  ScreenSize screen_;
+  std::unique_ptr<TestWin> dock_;
+  TempHome home_;
+  std::unique_ptr<AppProcess> app_;
+  Probe probe_;
+};
+
+TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetach) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true},)"
+             R"({"id":"u2","name":"Off","match":"otherwin","enabled":false}])");
+  TestWin editor({"--title", "notes.txt - myproj - Editor", "--pos", "300,400", "--size", "400x300"});
+  TestWin second({"--title", "Untitled", "--pos", "700,500"});
+  TestWin other(program_named("otherwin"), {"--title", "not registered"});
+  ASSERT_TRUE(editor.ok() && second.ok() && other.ok());
+
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar) << "main did not come back at its saved place";
+
+  // Only the registered program's windows, labelled by the record and the title, with icons.
+  auto snap = wait_strip([](const json& s) {
+    return s["tabs"].size() == 2 && s["tabs"][0]["icon"] == true && s["tabs"][1]["icon"] == true;
+  });
+  ASSERT_TRUE(snap) << "two tabs with icons never showed";
+  EXPECT_EQ(labels_of(*snap), (std::set<std::string>{"Editor · myproj", "Editor · Untitled"}));
+  screenshot("bar-tabs");
+
+  // A click puts the window below the bar, in fill mode, at exactly its place.
+  const json* tab = find_tab(*snap, "Editor · myproj");
+  ASSERT_TRUE(tab);
+  xdotool("mousemove " + std::to_string(bar->x + (*tab)["at"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + (*tab)["at"]["y"].get<int>()) + " click 1");
+  const Rect want = fill_below(kBarX, kBarY, kBarW, kBarH);
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(editor.id()) == want; }, 10s))
+      << "placed at " << describe(probe_.frame_rect(editor.id())) << ", wanted " << describe(want);
+  ASSERT_TRUE(wait_strip([](const json& s) {
+    const json* t = find_tab(s, "Editor · myproj");
+    return t && (*t)["cls"] == "tab active";
+  }));
+  screenshot("bar-attached");
+
+  // Dragging the bar by its grip takes the window along.
+  const int gx = bar->x + (*snap)["grip"]["x"].get<int>();
+  const int gy = bar->y + (*snap)["grip"]["y"].get<int>();
+  std::string drag = "mousemove " + std::to_string(gx) + " " + std::to_string(gy) +
+                     " mousedown 1 sleep 0.3";
+  for (int step = 1; step <= 10; ++step)
+    drag += " mousemove " + std::to_string(gx + 15 * step) + " " + std::to_string(gy + 10 * step) +
+            " sleep 0.05";
+  drag += " sleep 0.2 mouseup 1";
+  xdotool(drag);
+  auto moved = app().wait_for_window(kBarTitle, [](const XWindow& w) {
+    return w.height == kBarH && (w.x != kBarX || w.y != kBarY);
+  });
+  ASSERT_TRUE(moved) << "the bar did not move with the pointer";
+  EXPECT_NEAR(moved->x, kBarX + 150, 2);
+  EXPECT_NEAR(moved->y, kBarY + 100, 2);
+  const Rect followed = fill_below(moved->x, moved->y, moved->width, moved->height);
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(editor.id()) == followed; }, 10s))
+      << "after the drag at " << describe(probe_.frame_rect(editor.id())) << ", wanted "
+      << describe(followed);
+
+  // Two more polls (each shows a new window's tab) leave the followed window attached.
+  TestWin marker1({"--title", "marker one"});
+  ASSERT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · marker one"); }));
+  TestWin marker2({"--title", "marker two"});
+  snap = wait_strip([](const json& s) { return find_tab(s, "Editor · marker two"); });
+  ASSERT_TRUE(snap);
+  EXPECT_EQ((*find_tab(*snap, "Editor · myproj"))["cls"], "tab active");
+
+  // Moved by hand: the tab turns detached at the next poll, and the window stays where it was put.
+  xdotool("windowmove " + std::to_string(editor.id()) + " 400 300");
+  EXPECT_TRUE(wait_strip([](const json& s) {
+    const json* t = find_tab(s, "Editor · myproj");
+    return t && (*t)["cls"] == "tab active detached";
+  })) << "the tab never turned detached";
+  screenshot("bar-detached");
+}
+
+TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
+  registered(R"([{"id":"u1","name":"Closer","match":"testwin","enabled":true},)"
+             R"({"id":"u2","name":"Keeper","match":"keepwin","enabled":true,"closeAction":"minimize"}])");
+  TestWin closer({"--title", "closer"});
+  TestWin keeper(program_named("keepwin"), {"--title", "keeper"});
+  ASSERT_TRUE(closer.ok() && keeper.ok());
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 2; });
+  ASSERT_TRUE(snap);
+
+  // The mark shows on hover: point at it first, then click.
+  auto click_close = [&](const json& tab) {
+    const std::string at = std::to_string(bar->x + tab["close"]["x"].get<int>()) + " " +
+                           std::to_string(bar->y + tab["close"]["y"].get<int>());
+    xdotool("mousemove " + at + " sleep 0.2 click 1");
+  };
+
+  click_close(*find_tab(*snap, "Keeper · keeper"));
+  EXPECT_TRUE(wait_until([&] { return probe_.has_state(keeper.id(), "_NET_WM_STATE_HIDDEN"); }, 10s))
+      << "the keeper window was not minimised";
+  EXPECT_TRUE(probe_.exists(keeper.id()));
+
+  snap = wait_strip([](const json& s) { return find_tab(s, "Closer · closer") != nullptr; });
+  ASSERT_TRUE(snap);
+  click_close(*find_tab(*snap, "Closer · closer"));
+  EXPECT_TRUE(wait_until([&] { return closer.exited(); }, 10s)) << "the closer window did not close";
+  EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Closer · closer") == nullptr; }));
+  EXPECT_FALSE(keeper.exited());
+}
+
+TEST_F(BarTest, PlusOpensABarThatIsRememberedAndComesBackAfterARestart) {
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json&) { return true; });
+  ASSERT_TRUE(snap);
+
+  xdotool("mousemove " + std::to_string(bar->x + (*snap)["plus"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + (*snap)["plus"]["y"].get<int>()) + " click 1");
+
+  // The new bar opens 36 right and 44 down of the main bar, and its label is stored.
+  auto extra = app().wait_for_window(kBarTitle, [](const XWindow& w) {
+    return w.x == kBarX + 36 && w.y == kBarY + 44 && w.height == kBarH && w.width == kBarW;
+  });
+  ASSERT_TRUE(extra) << "no new bar at +36,+44";
+  snap = wait_strip([](const json& s) { return s["bars"].is_string(); });
+  ASSERT_TRUE(snap);
+  auto bars = json::parse((*snap)["bars"].get<std::string>(), nullptr, false);
+  ASSERT_TRUE(bars.is_array() && bars.size() == 1) << (*snap)["bars"];
+  const std::string label = bars[0].get<std::string>();
+  EXPECT_TRUE(app().wait_for_log("[" + label + "] bar ready")) << label;
+  screenshot("bar-plus");
+
+  // The shell saves its position while it runs; the next start brings the bar back there.
+  restart();
+  ASSERT_TRUE(app().start());
+  EXPECT_TRUE(app().wait_for_log("[" + label + "] bar ready", 40s)) << label << " not restored";
+  EXPECT_TRUE(app().wait_for_window(kBarTitle, [](const XWindow& w) {
+    return w.x == kBarX + 36 && w.y == kBarY + 44 && w.height == kBarH;
+  })) << "the restored bar is not where it was";
+}
+
+TEST_F(BarTest, ThemeAndRandomModeChangeTheBarsColours) {
+  app().set_eval_script(kWaitForSignal + R"JS(
+    localStorage.setItem('tc.theme', 'forest');
+    await waitForSignal('e2e random');
+    localStorage.setItem('tc.themeMode', 'random');
+  )JS");
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+
+  // A spot of the bar's own background (no tab there: nothing is registered), and its accent line.
+  const int px = bar->x + 450, py = bar->y + 6, ly = bar->y + kBarH - 1;
+  auto colours_are = [&](std::uint32_t background, std::uint32_t accent) {
+    return wait_until(
+        [&] { return screen_pixel(px, py) == background && screen_pixel(px, ly) == accent; }, 15s);
+  };
+
+  EXPECT_TRUE(colours_are(0x1f2b26, 0x3ecf8e))
+      << "forest expected, bar " << hex(screen_pixel(px, py)) << " line " << hex(screen_pixel(px, ly));
+  screenshot("bar-theme-forest");
+
+  // In random mode the main bar takes the theme of its label's hash: sky.
+  TestWin signal({"--title", "e2e random"});
+  EXPECT_TRUE(colours_are(0xe8f0fb, 0x2f6fe0))
+      << "sky expected, bar " << hex(screen_pixel(px, py)) << " line " << hex(screen_pixel(px, ly));
+  screenshot("bar-theme-random");
+}
+
+TEST_F(BarTest, GearShowsTheSettingsWindowWhichOnlyHidesWhenClosed) {
+  const std::string kSettingsTitle = "Lumbrex 설정";
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json&) { return true; });
+  ASSERT_TRUE(snap);
+  auto click_gear = [&] {
+    xdotool("mousemove " + std::to_string(bar->x + (*snap)["gear"]["x"].get<int>()) + " " +
+            std::to_string(bar->y + (*snap)["gear"]["y"].get<int>()) + " click 1");
+  };
+
+  click_gear();
+  auto settings = app().wait_for_window(kSettingsTitle);
+  ASSERT_TRUE(settings) << "the gear did not show the settings window";
+
+  ASSERT_TRUE(app().request_close(settings->id));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (const auto& w : app().windows())
+          if (w.title == kSettingsTitle) return false;
+        return true;
+      },
+      10s))
+      << "the settings window stayed on screen";
+  EXPECT_TRUE(app().running());
+
+  click_gear();
+  auto again = app().wait_for_window(kSettingsTitle);
+  ASSERT_TRUE(again) << "the settings window did not come back";
+  EXPECT_EQ(again->id, settings->id) << "closing destroyed the settings window";
+}
+
+}  // namespace
+}  // namespace lumbrex::test

@@ -1,0 +1,60 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { parseBars, randomBarLabel, withBar, withoutBar } from '../../ui/lib/bars_list.js';
+import { createFocusThrottle } from '../../ui/lib/focus_throttle.js';
+import { movedBeyond, newBarPosition } from '../../ui/lib/geometry.js';
+import { jumpItemsFor } from '../../ui/lib/jump_items.js';
+import { platformOf } from '../../ui/lib/platform.js';
+
+test('a window counts as moved only beyond 6 points in some field', () => {
+  const last = { x: 100, y: 36, w: 800, h: 600 };
+  const cases = [
+    [{ x: 106, y: 36, w: 800, h: 600 }, false],
+    [{ x: 94, y: 30, w: 806, h: 594 }, false],
+    [{ x: 107, y: 36, w: 800, h: 600 }, true],
+    [{ x: 100, y: 36, w: 800, h: 593 }, true],
+  ];
+  for (const [rect, want] of cases) assert.equal(movedBeyond(rect, last), want, JSON.stringify(rect));
+});
+
+test('a new bar opens 36 right and 44 down of its creator, in logical points', () => {
+  assert.deepEqual(newBarPosition({ x: 100, y: 50 }, 1), { x: 136, y: 94 });
+  assert.deepEqual(newBarPosition({ x: 201, y: 99 }, 2), { x: 137, y: 94 });
+});
+
+test('tc.bars: unreadable text is an empty list; labels are added once and removed', () => {
+  for (const bad of [null, '', 'not json', '{"a":1}']) assert.deepEqual(parseBars(bad), []);
+  assert.deepEqual(parseBars('["bar-aaaaaa","main",3,"bar-bbbbbb"]'), ['bar-aaaaaa', 'bar-bbbbbb']);
+  assert.deepEqual(withBar(['bar-a'], 'bar-a'), ['bar-a']);
+  assert.deepEqual(withoutBar(withBar(['bar-a'], 'bar-b'), 'bar-a'), ['bar-b']);
+  assert.match(randomBarLabel(), /^bar-[0-9a-z]{6}$/);
+  assert.equal(randomBarLabel(() => 0.9999999), 'bar-zzzzzz');
+});
+
+test('focus lines: one per 400 ms, the changes in between are counted into the next', () => {
+  const t = createFocusThrottle(400);
+  assert.equal(t.next(true, 1000), 'focus gained');
+  for (const at of [1010, 1100, 1200, 1300, 1399]) assert.equal(t.next(false, at), null);
+  assert.equal(t.next(false, 1400), 'focus lost (+5 skipped)');
+  assert.equal(t.next(true, 1800), 'focus gained');
+});
+
+test('tab menu items by process name', () => {
+  const items = (p, o) => jumpItemsFor(p, o).map((i) => (i.sep ? '|' : `${i.label}:${i.args}`));
+  assert.deepEqual(items('Google Chrome'), ['새 창:--new-window', '시크릿 창:--incognito']);
+  assert.deepEqual(items('Microsoft Edge'), ['새 창:--new-window', 'InPrivate 창:--inprivate']);
+  assert.deepEqual(items('Xcode'), ['새 창:-n']);
+  assert.deepEqual(items(undefined), ['새 창 열기:']);
+  const win = jumpItemsFor('code', { admin: true });
+  assert.deepEqual(win.slice(1), [
+    { label: '', sep: true },
+    { label: '관리자 권한으로 실행', args: '', admin: true },
+  ]);
+});
+
+test('the platform is told from the user agent', () => {
+  assert.equal(platformOf('Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15'), 'mac');
+  assert.equal(platformOf('Mozilla/5.0 (Windows NT 10.0; Win64; x64)'), 'windows');
+  assert.equal(platformOf('Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15'), 'linux');
+});

@@ -1,0 +1,46 @@
+// A bar page on the real markup of ui/index.html, in jsdom, wired to a fake bridge.
+import { readFileSync } from 'node:fs';
+import { JSDOM } from 'jsdom';
+
+import { createBarPage } from '../../../ui/lib/bar_page.js';
+import { setBridge } from '../../../ui/lib/native.js';
+import { fakeBridge } from './fake_bridge.js';
+
+const html = readFileSync(new URL('../../../ui/index.html', import.meta.url), 'utf8');
+
+export function barPage({ label = 'main', platform = 'linux', windows = [], storage = {}, commands = {}, ...bridgeOptions } = {}) {
+  const dom = new JSDOM(html, { url: 'http://localhost/' });
+  const { window } = dom;
+  for (const [k, v] of Object.entries(storage)) window.localStorage.setItem(k, v);
+  const listed = { windows };
+  const bridge = fakeBridge({
+    label,
+    ...bridgeOptions,
+    commands: {
+      list_windows: () => listed.windows,
+      log_event: () => null,
+      get_icon: () => '',
+      get_registered: () => '',
+      set_registered: () => null,
+      ...commands,
+    },
+  });
+  setBridge(bridge);
+  const page = createBarPage({ doc: window.document, win: window, storage: window.localStorage, label, platform });
+  return {
+    page,
+    bridge,
+    window,
+    document: window.document,
+    listed,
+    strip: () => [...window.document.querySelectorAll('#tabs .tab')],
+    labels: () => [...window.document.querySelectorAll('#tabs .tab .lbl')].map((e) => e.textContent),
+    hint: () => window.document.getElementById('hint').textContent,
+  };
+}
+
+// A window as the native list gives it.
+export const win = (hwnd, process, title = '', path = '') => ({ hwnd, title, pid: 100 + hwnd, process, path });
+
+// Lets every pending promise callback run.
+export const settle = () => new Promise((r) => setImmediate(r));

@@ -1,0 +1,35 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { buildTabs, nextTabOrder } from '../../ui/lib/tab_model.js';
+
+const w = (hwnd, process, title = 't') => ({ hwnd, title, pid: 1, process, path: `/bin/${process}` });
+const order = (old, listed) => nextTabOrder(old, buildTabs(listed, 'all', null));
+
+test('the strip keeps its order while the stacking order changes', () => {
+  let o = order([], [w(1, 'a'), w(2, 'b')]);
+  assert.deepEqual(o, [1, 2]);
+  o = order(o, [w(2, 'b'), w(1, 'a')]);
+  assert.deepEqual(o, [1, 2]);
+  o = order(o, [w(3, 'c'), w(2, 'b')]); // A closed, C opened in front
+  assert.deepEqual(o, [2, 3]);
+  o = order(o, [w(1, 'a'), w(3, 'c'), w(2, 'b')]); // a window that comes back goes to the end
+  assert.deepEqual(o, [2, 3, 1]);
+});
+
+test('registered mode keeps matching windows only, labelled by their record', () => {
+  const reg = [{ id: 'u1', name: 'Editor', match: 'gedit' }];
+  const tabs = buildTabs([w(1, 'gedit', 'a.txt - gedit'), w(2, 'xterm'), w(3, 'Lumbrex.exe')], 'registered', reg);
+  assert.deepEqual([...tabs.values()], [{ hwnd: 1, label: 'Editor · a.txt', process: 'gedit', path: '/bin/gedit' }]);
+});
+
+test('all mode lists every window but the program\'s own', () => {
+  const tabs = buildTabs([w(1, 'gedit'), w(2, 'app.exe'), w(3, 'xterm')], 'all', null);
+  assert.deepEqual([...tabs.keys()], [1, 3]);
+});
+
+test('a window listed twice keeps its first place and its later values', () => {
+  const tabs = buildTabs([w(1, 'a', 'old'), w(2, 'b'), w(1, 'a', 'new')], 'all', null);
+  assert.deepEqual([...tabs.keys()], [1, 2]);
+  assert.equal(tabs.get(1).label, 'a · new');
+});

@@ -1,0 +1,193 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { barPage, settle, win } from './support/page.js';
+
+const REG = JSON.stringify([{ id: 'u1', name: 'Editor', match: 'gedit' }]);
+
+describe('poll and render', () => {
+  test('tab elements are created once and changed in place', async () => {
+    const p = barPage({ storage: { 'tc.registered': REG }, windows: [win(1, 'gedit', 'a.txt - gedit'), win(2, 'gedit', 'b')] });
+    await p.page.poll();
+    const [a, b] = p.strip();
+    assert.deepEqual(p.labels(), ['Editor · a.txt', 'Editor · b']);
+    assert.equal(a.dataset.hwnd, '1');
+
+    p.listed.windows = [win(2, 'gedit', 'b'), win(1, 'gedit', 'renamed - gedit')];
+    await p.page.poll();
+    assert.deepEqual(p.strip(), [a, b]);
+    assert.equal(a.querySelector('.lbl').textContent, 'Editor · renamed');
+    assert.equal(a.title, 'Editor · renamed');
+
+    p.listed.windows = [win(2, 'gedit', 'b'), win(3, 'gedit', 'c')];
+    await p.page.poll();
+    assert.equal(a.isConnected, false);
+    assert.equal(p.strip()[0], b);
+    assert.deepEqual(p.labels(), ['Editor · b', 'Editor · c']);
+  });
+
+  test('an unchanged poll writes nothing into the document', async () => {
+    const p = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm', 't'), win(2, 'gedit', 'u')] });
+    await p.page.poll();
+    const changes = [];
+    new p.window.MutationObserver((m) => changes.push(...m)).observe(p.document.body, {
+      subtree: true, childList: true, attributes: true, characterData: true,
+    });
+    await p.page.poll();
+    await settle();
+    assert.deepEqual(changes, []);
+  });
+
+  test('labels with markup show literally', async () => {
+    const title = '<img src=x onerror="alert(1)"><b>bold</b>';
+    const p = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm', title)] });
+    await p.page.poll();
+    const tab = p.strip()[0];
+    assert.equal(tab.querySelector('.lbl').textContent, `xterm · ${title}`);
+    assert.equal(tab.querySelector('img, b'), null);
+    assert.equal(tab.title, `xterm · ${title}`);
+  });
+
+  test('a render between press and click loses no click', async () => {
+    const p = barPage({
+      storage: { 'tc.mode': 'all' },
+      windows: [win(7, 'xterm', 'one')],
+      commands: { attach_below: () => ({ x: 0, y: 36, w: 800, h: 600 }) },
+    });
+    await p.page.poll();
+    const { MouseEvent } = p.window;
+    const lbl = p.strip()[0].querySelector('.lbl');
+    lbl.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true, button: 0 }));
+    p.listed.windows = [win(9, 'gedit', 'new'), win(7, 'xterm', 'two')];
+    await p.page.poll();
+    assert.equal(p.page.state.pendingDown.renders, 1);
+    const target = p.strip()[0].querySelector('.lbl');
+    target.dispatchEvent(new MouseEvent('pointerup', { bubbles: true, button: 0 }));
+    target.dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }));
+    await settle();
+    assert.equal(target, lbl);
+    assert.deepEqual(p.bridge.called('attach_below').map((c) => c.args), [{ target: 7, sizeMode: 'fill', align: 'left' }]);
+    assert.equal(p.page.state.pendingDown, null);
+    assert.equal(p.strip()[0].className, 'tab active');
+    assert.ok(!p.bridge.logs().some((l) => l.includes('LOST')));
+  });
+
+  test('a press released on its tab without a click is logged as lost', async () => {
+    const p = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(7, 'xterm', 'one'), win(8, 'gedit', 'x')] });
+    await p.page.start();
+    p.page.stop();
+    const { MouseEvent } = p.window;
+    const [t7, t8] = p.strip();
+    t7.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true, button: 0 }));
+    t8.dispatchEvent(new MouseEvent('pointerup', { bubbles: true, button: 0 })); // over another tab: a drag
+    await new Promise((r) => setTimeout(r, 5));
+    assert.equal(p.page.state.pendingDown, null);
+    t7.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true, button: 0 }));
+    t7.dispatchEvent(new MouseEvent('pointerup', { bubbles: true, button: 0 }));
+    await new Promise((r) => setTimeout(r, 5));
+    assert.match(p.bridge.logs().find((l) => l.includes('LOST')), /^WARN \[main\] tab click LOST hwnd=7 rendersDuring=0 age=\d+ms$/);
+  });
+
+  test('empty strip hints, and the list error keeps the strip', async () => {
+    const p = barPage({ windows: [] });
+    await p.page.poll();
+    assert.equal(p.hint(), '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)');
+    await p.page.toggleMode();
+    assert.equal(p.hint(), '표시할 창이 없습니다.');
+    const mode = p.document.getElementById('mode');
+    assert.deepEqual([mode.textContent, mode.className, mode.title], ['≡', 'tbtn all', '감지 모드: 전체 창 (클릭 → 등록만)']);
+
+    p.listed.windows = [win(1, 'xterm')];
+    await p.page.poll();
+    assert.equal(p.hint(), '');
+    p.bridge.commands.list_windows = () => {
+      throw new Error('X connection lost');
+    };
+    await p.page.poll();
+    assert.equal(p.hint(), '창 조회 오류: X connection lost');
+    assert.equal(p.strip().length, 1);
+  });
+});
+
+test('one icon fetch per application path, shown as an image once it arrives', async () => {
+  const p = barPage({
+    storage: { 'tc.mode': 'all' },
+    windows: [win(1, 'xterm', 'a', '/usr/bin/xterm'), win(2, 'xterm', 'b', '/usr/bin/xterm'), win(3, 'odd', 'c', '')],
+    commands: { get_icon: ({ path }) => `data:image/png;base64,${path.length}` },
+  });
+  await p.page.poll();
+  await settle();
+  await p.page.poll();
+  assert.deepEqual(p.bridge.called('get_icon').map((c) => c.args.path), ['/usr/bin/xterm']);
+  const [a, , c] = p.strip();
+  assert.equal(a.querySelector('.ico').tagName, 'IMG');
+  assert.equal(a.querySelector('.ico').getAttribute('src'), 'data:image/png;base64,14');
+  assert.equal(c.querySelector('.ico').tagName, 'SPAN');
+});
+
+test('a failed icon fetch is asked again at the next render; an empty answer is final', async () => {
+  let fail = true;
+  const p = barPage({
+    storage: { 'tc.mode': 'all' },
+    windows: [win(1, 'a', 't', '/bin/a')],
+    commands: {
+      get_icon: () => {
+        if (fail) throw new Error('busy');
+        return '';
+      },
+    },
+  });
+  await p.page.poll();
+  await settle();
+  fail = false;
+  await p.page.poll();
+  await settle();
+  await p.page.poll();
+  await p.page.poll();
+  assert.equal(p.bridge.called('get_icon').length, 2);
+  assert.equal(p.strip()[0].querySelector('.ico').tagName, 'SPAN');
+});
+
+describe('registered list', () => {
+  test('first start: the defaults become the durable list', async () => {
+    const p = barPage({ commands: { get_registered: () => '' } });
+    await p.page.hydrateRegistered();
+    const [write] = p.bridge.called('set_registered');
+    assert.equal(JSON.parse(write.args.data)[0].id, 'def0');
+    assert.equal(p.window.localStorage.getItem('tc.registered'), write.args.data);
+  });
+
+  test('the file wins over the cache; an unreadable cache falls back to the defaults', async () => {
+    const p = barPage({ storage: { 'tc.registered': '{broken' }, commands: { get_registered: () => REG } });
+    await p.page.hydrateRegistered();
+    assert.equal(p.window.localStorage.getItem('tc.registered'), REG);
+    assert.equal(p.bridge.called('set_registered').length, 0);
+
+    const q = barPage({ storage: { 'tc.registered': '{broken' } });
+    await q.page.hydrateRegistered();
+    assert.equal(JSON.parse(q.bridge.called('set_registered')[0].args.data).length, 11);
+    assert.equal(q.page.loadRegistered().length, 11);
+  });
+
+  test('"registered-changed" re-reads the file and polls at once', async () => {
+    const p = barPage({ windows: [win(1, 'gedit', 'x')] });
+    await p.page.poll();
+    assert.deepEqual(p.labels(), []);
+    p.bridge.commands.get_registered = () => REG;
+    await p.page.refreshRegistered();
+    assert.deepEqual(p.labels(), ['Editor · x']);
+  });
+});
+
+test('every poll applies the stored theme and weight', async () => {
+  const p = barPage({ label: 'bar-abc123', storage: { 'tc.theme': 'forest' } });
+  const root = p.document.documentElement.style;
+  await p.page.poll();
+  assert.equal(root.getPropertyValue('--bar'), '#1f2b26');
+  assert.equal(root.getPropertyValue('--tab-weight'), '500');
+  p.window.localStorage.setItem('tc.themeMode', 'random');
+  p.window.localStorage.setItem('tc.weight', '700');
+  await p.page.poll();
+  assert.equal(root.getPropertyValue('--bar'), '#f4efe6'); // sand
+  assert.equal(root.getPropertyValue('--tab-weight'), '700');
+});

@@ -1,0 +1,145 @@
+#pragma once
+// End-to-end harness: runs the real lumbrex binary in a temporary HOME on the current display
+// (scripts/with-display gives one) and observes it from outside: its day log, its files, its
+// X windows and its exit status. Every wait has a deadline; nothing sleeps on a guess.
+//
+//   TempHome home;
+//   AppProcess app(home);
+//   app.set_eval_script("report('version', await lumbrex.invoke('app_version'));");
+//   ASSERT_TRUE(app.start());
+//   auto v = app.wait_for_report("version");          // {"ok": "0.1.80"}
+//   app.send_signal(SIGTERM);
+//   EXPECT_EQ(app.wait_exit(), 0);
+//
+// The script runs in the "main" page through LUMBREX_TEST_EVAL (and in the windows named by
+// set_eval_script's labels). It is wrapped in an async function, so it may use await, and sees
+// two helpers that write results to the log through the log_event command:
+//   report(key, value)   logs "[e2e] key=" + JSON of {"ok": value}
+//   settle(key, promise) logs {"ok": value} or {"error": message, "isError": bool} when it rejects
+// An uncaught exception of the script is reported under the key "uncaught".
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumbrex::test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// A fresh HOME with XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME under it; removed when
+// it goes (kept when LUMBREX_KEEP_TEST_HOME is set, for a look afterwards).
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const fs::path& home() const { return home_; }
+  fs::path data_home() const { return home_ / ".local" / "share"; }
+  fs::path config_home() const { return home_ / ".config"; }
+  fs::path cache_home() const { return home_ / ".cache"; }
+  fs::path data_dir() const { return data_home() / "com.quendorlabs.lumbrex"; }
+  fs::path log_dir() const { return data_dir() / "logs"; }
+
+  // Writes a file (creating its directories); relative paths are under data_dir().
+  void write(const fs::path& path, const std::string& content) const;
+  // The file's content, or none when it cannot be read; relative paths are under data_dir().
+  std::optional<std::string> read(const fs::path& path) const;
+
+ private:
+  fs::path resolve(const fs::path& path) const;
+  fs::path home_;
+};
+
+// One of our X windows as the window manager shows it.
+struct XWindow {
+  std::uint32_t id = 0;  // the client window
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;                          // outer frame, root pixels
+  int inner_x = 0, inner_y = 0, inner_width = 0, inner_height = 0;  // client area
+  std::uint32_t desktop = 0;  // _NET_WM_DESKTOP; 0xFFFFFFFF = on every desktop
+  bool above = false;         // _NET_WM_STATE_ABOVE
+};
+
+// The root window's size.
+struct ScreenSize {
+  int width = 0, height = 0;
+};
+std::optional<ScreenSize> screen_size();
+
+// Whether an EWMH window manager runs on the display (scripts/with-display starts openbox).
+bool window_manager_running();
+
+// Puts the pointer at root coordinates, as a user's mouse would.
+bool move_pointer(int x, int y);
+
+class AppProcess {
+ public:
+  explicit AppProcess(const TempHome& home);
+  ~AppProcess();  // a process still running is killed (with its process group)
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  // Extra environment for the next start.
+  void set_env(const std::string& name, const std::string& value);
+  // The script to evaluate (see the top of this file), in "main" and the windows named here.
+  void set_eval_script(const std::string& body, const std::vector<std::string>& labels = {"main"});
+
+  // Starts the binary (LUMBREX_BIN from the environment, else the one this build made). Log
+  // lines written before the start are not seen by the waits below.
+  bool start();
+  pid_t pid() const { return pid_; }
+  bool running();
+
+  // Log lines of this run, all day files together, in order.
+  std::vector<std::string> log_lines() const;
+  // The first log line of this run that contains text, waiting for it up to the deadline.
+  std::optional<std::string> wait_for_log(const std::string& text,
+                                          Clock::duration timeout = 20s) const;
+  // The value that the script reported under key (see above), up to the deadline.
+  std::optional<nlohmann::json> wait_for_report(const std::string& key,
+                                                Clock::duration timeout = 20s) const;
+
+  bool send_signal(int sig);
+  // The exit status (or 128 + signal when a signal ended it), or none past the deadline.
+  std::optional<int> wait_exit(Clock::duration timeout = 20s);
+
+  // The process's own top-level windows that are mapped now, by title.
+  std::vector<XWindow> windows() const;
+  // Waits until a window with this title satisfies pred (any window with the title when pred
+  // is empty), and returns it as last seen.
+  std::optional<XWindow> wait_for_window(const std::string& title,
+                                         const std::function<bool(const XWindow&)>& pred = {},
+                                         Clock::duration timeout = 20s) const;
+  // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
+  bool request_close(std::uint32_t window) const;
+
+  // Standard output and error of the process so far.
+  std::string output() const;
+
+  // Process ids of the web processes (and other helpers) that this process started.
+  std::vector<pid_t> child_pids() const;
+
+ private:
+  const TempHome& home_;
+  std::map<std::string, std::string> env_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::map<std::string, std::uintmax_t> log_offsets_;  // day file -> size at start
+  fs::path output_file_;
+};
+
+// Runs pred every few milliseconds until it holds or the deadline passes.
+bool wait_until(const std::function<bool()>& pred, Clock::duration timeout);
+
+}  // namespace lumbrex::test

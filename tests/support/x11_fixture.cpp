@@ -1,0 +1,60 @@
+#include "x11_fixture.hpp"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "logger/log.hpp"
+#include "shell/main_thread.hpp"
+
+namespace lumbrex::testing {
+namespace {
+
+TempHome* g_home = nullptr;
+
+}  // namespace
+
+void pump_main_loop() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    pump_main_loop();
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+void X11Test::SetUpTestSuite() {
+  if (g_home) return;
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-display";
+  // Lives as long as the process: GLib caches the XDG directories on first use.
+  g_home = new TempHome();
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open $DISPLAY";
+  shell::mark_main_thread();
+  shell::set_main_app_ready();
+}
+
+const TempHome& X11Test::home() { return *g_home; }
+
+std::string log_text() {
+  logger::flush_for(1s);
+  std::string all;
+  std::error_code ec;
+  if (!g_home) return all;
+  for (const auto& e : std::filesystem::directory_iterator(g_home->log_dir(), ec))
+    all += read_file(e.path());
+  return all;
+}
+
+bool wait_for_log(const std::string& text, std::chrono::milliseconds deadline) {
+  return wait_until([&] { return log_text().find(text) != std::string::npos; }, deadline);
+}
+
+}  // namespace lumbrex::testing

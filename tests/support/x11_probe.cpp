@@ -1,0 +1,132 @@
+#include "x11_probe.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "x11_fixture.hpp"
+
+namespace lumbrex::testing {
+namespace {
+
+template <class T>
+struct Freed {
+  T* p;
+  explicit Freed(T* ptr) : p(ptr) {}
+  ~Freed() { std::free(p); }
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+}  // namespace
+
+Probe::Probe() {
+  int screen = 0;
+  c_ = xcb_connect(nullptr, &screen);
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+  for (int i = 0; i < screen; ++i) xcb_screen_next(&it);
+  root_ = it.data ? it.data->root : 0;
+}
+
+Probe::~Probe() { xcb_disconnect(c_); }
+
+xcb_atom_t Probe::atom(const std::string& name) {
+  Freed r(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, name.size(), name.c_str()), nullptr));
+  return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<std::uint32_t> Probe::property32(xcb_window_t w, xcb_atom_t prop) {
+  Freed r(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 65536), nullptr));
+  if (!r || r->format != 32) return {};
+  auto* v = static_cast<std::uint32_t*>(xcb_get_property_value(r.p));
+  return {v, v + xcb_get_property_value_length(r.p) / 4};
+}
+
+std::optional<platform::Rect> Probe::frame_rect(std::int64_t id) {
+  xcb_window_t w = static_cast<xcb_window_t>(id);
+  for (;;) {
+    Freed tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
+    if (!tree) return std::nullopt;
+    if (tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) break;
+    w = tree->parent;
+  }
+  Freed g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
+  if (!g) return std::nullopt;
+  return platform::Rect{g->x, g->y, g->width + 2 * g->border_width,
+                        g->height + 2 * g->border_width};
+}
+
+bool Probe::managed(std::int64_t id) {
+  auto list = property32(root_, atom("_NET_CLIENT_LIST"));
+  return std::find(list.begin(), list.end(), static_cast<std::uint32_t>(id)) != list.end();
+}
+
+bool Probe::viewable(std::int64_t id) {
+  Freed a(xcb_get_window_attributes_reply(
+      c_, xcb_get_window_attributes(c_, static_cast<xcb_window_t>(id)), nullptr));
+  return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool Probe::exists(std::int64_t id) {
+  Freed a(xcb_get_window_attributes_reply(
+      c_, xcb_get_window_attributes(c_, static_cast<xcb_window_t>(id)), nullptr));
+  return static_cast<bool>(a);
+}
+
+bool Probe::has_state(std::int64_t id, const std::string& state) {
+  auto states = property32(static_cast<xcb_window_t>(id), atom("_NET_WM_STATE"));
+  return std::find(states.begin(), states.end(), atom(state)) != states.end();
+}
+
+std::int64_t Probe::own_window(const std::string& title, bool announce_pid) {
+  xcb_window_t w = xcb_generate_id(c_);
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 10, 10, 200, 100, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual, 0, nullptr);
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                      title.size(), title.data());
+  const char cls[] = "own\0Own";
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      sizeof cls, cls);
+  if (announce_pid) {
+    std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                        1, &pid);
+  }
+  xcb_map_window(c_, w);
+  xcb_flush(c_);
+  if (!wait_until([&] { return managed(w) && viewable(w); }, 10s)) return 0;
+  return w;
+}
+
+void Probe::destroy(std::int64_t id) {
+  xcb_destroy_window(c_, static_cast<xcb_window_t>(id));
+  xcb_flush(c_);
+}
+
+void Probe::minimize(std::int64_t id) { to_root(id, "WM_CHANGE_STATE", {3 /* IconicState */}); }
+
+void Probe::to_root(std::int64_t window, const std::string& type,
+                    std::initializer_list<std::uint32_t> data) {
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = static_cast<xcb_window_t>(window);
+  ev.type = atom(type);
+  std::copy(data.begin(), data.end(), ev.data.data32);
+  xcb_send_event(c_, 0, root_,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c_);
+}
+
+void Probe::activate(std::int64_t id) { to_root(id, "_NET_ACTIVE_WINDOW", {2, 0, 0}); }
+
+void Probe::set_current_desktop(std::uint32_t desktop) {
+  to_root(root_, "_NET_CURRENT_DESKTOP", {desktop});
+}
+
+}  // namespace lumbrex::testing

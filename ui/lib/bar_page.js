@@ -1,0 +1,94 @@
+// One tab-bar page: its parts put together, and the order in which it starts.
+import { installAttach } from './attach.js';
+import { createBarContext } from './bar_context.js';
+import { connectButtons, installChromeActions, installDrag, installWheel, installWindowEvents } from './chrome.js';
+import { installClickLoss, installErrorCapture, installFocusLog, startHeartbeat } from './diagnostics.js';
+import { errorText, invoke, listen } from './native.js';
+import { installSession } from './session.js';
+import { maybeCheckUpdate, maybePromptAccessibility } from './startup_checks.js';
+import { installTabMenu } from './tab_menu.js';
+import { installTabs } from './tabs.js';
+import { warmupGate } from './warmup.js';
+
+const POLL_MS = 1200;
+const SAFETY_SAVE_MS = 4000;
+const UPDATE_CHECK_DELAY_MS = 4000;
+const RESERVE_AFTER_MS = [800, 2500];
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function createBarPage(env) {
+  const ctx = createBarContext(env);
+  installTabs(ctx);
+  installAttach(ctx);
+  installTabMenu(ctx);
+  installSession(ctx);
+  installChromeActions(ctx);
+  ctx.timers = [];
+
+  ctx.start = async function start() {
+    const { doc, isMain, isMac } = ctx;
+    doc.addEventListener('contextmenu', (e) => e.preventDefault());
+    ctx.logEvent('INFO', 'bar ready');
+    installErrorCapture(ctx);
+    ctx.timers.push(startHeartbeat(ctx));
+    installClickLoss(ctx);
+    invoke('set_no_activate').catch((e) => ctx.logEvent('ERROR', `set_no_activate call failed: ${errorText(e)}`));
+    installFocusLog(ctx);
+    ctx.applyTheme();
+    ctx.updateModeBtn();
+    connectButtons(ctx);
+
+    // Only the main bar restores the others, and only once the machine has calmed down.
+    if (isMain) {
+      await warmupGate({
+        invoke,
+        sleep,
+        now: ctx.now,
+        setHint: ctx.setHint,
+        log: ctx.logEvent,
+        isMac,
+      });
+      ctx.restoreSession();
+      if (isMac) maybePromptAccessibility(ctx);
+      ctx.timers.push(setTimeout(() => maybeCheckUpdate(ctx), UPDATE_CHECK_DELAY_MS));
+    }
+
+    installWheel(ctx);
+    installWindowEvents(ctx);
+    installDrag(ctx);
+
+    await ctx.hydrateRegistered();
+    const ignore = () => {};
+    Promise.resolve()
+      .then(() => listen('registered-changed', () => ctx.refreshRegistered()))
+      .catch(ignore);
+    // One tray request makes one bar: only the main bar answers it.
+    if (isMain) {
+      Promise.resolve()
+        .then(() => listen('tray-new-bar', () => ctx.openNewBar()))
+        .catch(ignore);
+    }
+
+    ctx.poll();
+    ctx.timers.push(setInterval(() => ctx.poll(), POLL_MS));
+    // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
+    if (!isMac && isMain) ctx.timers.push(setInterval(() => ctx.saveStateNow(), SAFETY_SAVE_MS));
+    // A bar restored at the top of the screen gets its reservation back without a click; the
+    // second call catches a slow restore of its position.
+    for (const ms of RESERVE_AFTER_MS) {
+      ctx.timers.push(setTimeout(() => invoke('reserve_if_docked').catch(ignore), ms));
+    }
+  };
+
+  // Ends every timer of the page (tests, and a page that is being torn down).
+  ctx.stop = function stop() {
+    for (const t of ctx.timers) {
+      clearTimeout(t);
+      clearInterval(t);
+    }
+    ctx.timers = [];
+  };
+
+  return ctx;
+}

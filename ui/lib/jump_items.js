@@ -1,0 +1,19 @@
+// The items of a tab's context menu, by the tab's process name.
+
+const ROWS = [
+  { has: ['chrome'], items: [['새 창', '--new-window'], ['시크릿 창', '--incognito']] },
+  { has: ['msedge', 'microsoft edge'], items: [['새 창', '--new-window'], ['InPrivate 창', '--inprivate']] },
+  { has: ['code', 'cursor'], items: [['새 창', '-n']] },
+];
+
+// `admin` adds the separator and the run-as-administrator item, which only Windows has.
+export function jumpItemsFor(processName, { admin = false } = {}) {
+  const proc = String(processName ?? '').toLowerCase();
+  const row = ROWS.find((r) => r.has.some((s) => proc.includes(s)));
+  const items = (row ? row.items : [['새 창 열기', '']]).map(([label, args]) => ({ label, args }));
+  if (admin) {
+    items.push({ label: '', sep: true });
+    items.push({ label: '관리자 권한으로 실행', args: '', admin: true });
+  }
+  return items;
+}

@@ -1,0 +1,19 @@
+// The tab's right-click menu: new windows of the tab's application.
+import { jumpItemsFor } from './jump_items.js';
+import { errorText, invoke } from './native.js';
+
+export function installTabMenu(ctx) {
+  async function showTabMenu(hwnd) {
+    const tab = ctx.state.tabs.get(hwnd);
+    if (!tab) return;
+    try {
+      await invoke('show_tab_menu', {
+        path: tab.path || '',
+        items: jumpItemsFor(tab.process, { admin: ctx.platform === 'windows' }),
+      });
+    } catch (e) {
+      ctx.setHint(`메뉴 오류: ${errorText(e)}`);
+    }
+  }
+  Object.assign(ctx, { showTabMenu });
+}

@@ -1,0 +1,36 @@
+// Which listed windows become tabs, and the stable order in which the strip shows them.
+import { isOwnWindow, labelAll, labelFor } from './labels.js';
+import { registrationFor } from './registered.js';
+
+// A map window number -> tab record, in enumeration order. A window number listed twice
+// keeps its first place and takes the later values.
+export function buildTabs(windows, mode, registered) {
+  const tabs = new Map();
+  for (const w of Array.isArray(windows) ? windows : []) {
+    if (!w || isOwnWindow(w)) continue;
+    let label;
+    if (mode === 'all') {
+      label = labelAll(w.process, w.title);
+    } else {
+      const rec = registrationFor(w.process, registered);
+      if (!rec) continue;
+      label = labelFor(rec, w.title);
+    }
+    tabs.set(w.hwnd, { hwnd: w.hwnd, label, process: w.process, path: w.path });
+  }
+  return tabs;
+}
+
+// The window list arrives front-most first, which changes whenever another window is raised;
+// tabs keep their place while their window stays listed, and new ones go to the end.
+export function nextTabOrder(order, tabs) {
+  const kept = order.filter((h) => tabs.has(h));
+  const seen = new Set(kept);
+  for (const h of tabs.keys()) {
+    if (!seen.has(h)) {
+      kept.push(h);
+      seen.add(h);
+    }
+  }
+  return kept;
+}

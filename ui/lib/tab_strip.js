@@ -1,0 +1,60 @@
+// Tab elements: created once per window and then changed in place. Rebuilding the strip on
+// every poll destroyed the tab under the pointer between press and release, losing the click.
+
+// handlers: press(hwnd), click(hwnd), menu(hwnd), close(hwnd).
+export function createTabElement(doc, hwnd, handlers) {
+  const el = doc.createElement('div');
+  el.className = 'tab';
+  el.dataset.hwnd = String(hwnd);
+
+  const ico = doc.createElement('span');
+  ico.className = 'ico';
+  const lbl = doc.createElement('span');
+  lbl.className = 'lbl';
+  const close = doc.createElement('span');
+  close.className = 'tclose';
+  close.textContent = '✕';
+  close.title = '이 프로그램 닫기';
+  el.append(ico, lbl, close);
+
+  const onClose = (e) => close.contains(e.target);
+  el.addEventListener('pointerdown', (e) => {
+    if (e.button === 0 && !onClose(e)) handlers.press(hwnd);
+  });
+  el.addEventListener('click', (e) => {
+    if (!onClose(e)) handlers.click(hwnd);
+  });
+  el.addEventListener('contextmenu', (e) => {
+    e.preventDefault();
+    handlers.menu(hwnd);
+  });
+  close.addEventListener('click', (e) => {
+    e.stopPropagation();
+    handlers.close(hwnd);
+  });
+  return el;
+}
+
+// Writes only what differs, so that unchanged tabs cause no document changes. Labels are
+// other programs' window titles: they go in as text, never as markup.
+export function updateTabElement(el, { className, label, iconUrl }) {
+  if (el.className !== className) el.className = className;
+  if (el.title !== label) el.title = label;
+  const lbl = el.querySelector('.lbl');
+  if (lbl.textContent !== label) lbl.textContent = label;
+  if (iconUrl) {
+    const ico = el.querySelector('.ico');
+    if (ico.tagName !== 'IMG' || ico.getAttribute('src') !== iconUrl) {
+      const img = el.ownerDocument.createElement('img');
+      img.className = 'ico';
+      img.alt = '';
+      img.src = iconUrl;
+      ico.replaceWith(img);
+    }
+  }
+}
+
+export function tabClassName(hwnd, { activeHwnd, attached }) {
+  if (hwnd !== activeHwnd) return 'tab';
+  return attached ? 'tab active' : 'tab active detached';
+}

@@ -1,0 +1,182 @@
+// The tab model: polling the window list, the registered-program cache, the detection mode,
+// the icon cache and rendering into the strip.
+import { applyStyleVars, barStyleVars, barThemeFor } from '../themes.js';
+import { errorText, invoke } from './native.js';
+import { defaultRegistered, parseRegistered } from './registered.js';
+import { buildTabs, nextTabOrder } from './tab_model.js';
+import { createTabElement, tabClassName, updateTabElement } from './tab_strip.js';
+
+const HINT_NONE_ALL = '표시할 창이 없습니다.';
+const HINT_NONE_REGISTERED = '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)';
+
+export function installTabs(ctx) {
+  const { doc, store, state } = ctx;
+
+  function loadRegistered() {
+    const list = parseRegistered(store.get('tc.registered'));
+    if (list) return list;
+    const defaults = defaultRegistered();
+    store.set('tc.registered', JSON.stringify(defaults));
+    return defaults;
+  }
+
+  async function hydrateRegistered() {
+    try {
+      const text = await invoke('get_registered');
+      if (typeof text === 'string' && text !== '') {
+        store.set('tc.registered', text);
+        return;
+      }
+      // No file yet: the cache becomes the durable list. A cache that is not a list would
+      // only make the file unreadable for every page, so the defaults go in its place.
+      const cached = store.get('tc.registered');
+      const data = parseRegistered(cached) ? cached : JSON.stringify(defaultRegistered());
+      store.set('tc.registered', data);
+      await invoke('set_registered', { data });
+    } catch {
+      /* the page runs on its cache */
+    }
+  }
+
+  async function refreshRegistered() {
+    try {
+      const text = await invoke('get_registered');
+      if (typeof text === 'string' && text !== '') store.set('tc.registered', text);
+    } catch {
+      /* keep the cache */
+    }
+    await poll();
+  }
+
+  const getMode = () => (store.get('tc.mode') === 'all' ? 'all' : 'registered');
+
+  function updateModeBtn() {
+    const btn = doc.getElementById('mode');
+    if (!btn) return;
+    const all = getMode() === 'all';
+    const text = all ? '≡' : '★';
+    const title = all ? '감지 모드: 전체 창 (클릭 → 등록만)' : '감지 모드: 등록된 프로그램만 (클릭 → 전체)';
+    if (btn.textContent !== text) btn.textContent = text;
+    if (btn.title !== title) btn.title = title;
+    if (btn.classList.contains('all') !== all) btn.classList.toggle('all', all);
+  }
+
+  function setMode(m) {
+    store.set('tc.mode', m);
+    updateModeBtn();
+  }
+
+  function currentTheme() {
+    return barThemeFor({
+      themeMode: store.get('tc.themeMode'),
+      themeId: store.get('tc.theme'),
+      label: ctx.label,
+    });
+  }
+
+  function applyTheme() {
+    applyStyleVars(doc.documentElement, barStyleVars(currentTheme(), store.get('tc.weight')));
+  }
+
+  function ensureIcon(path) {
+    if (!path || state.iconCache.has(path) || state.iconPending.has(path)) return;
+    state.iconPending.add(path);
+    invoke('get_icon', { path }).then(
+      (url) => {
+        state.iconCache.set(path, typeof url === 'string' && url !== '' ? url : null);
+        state.iconPending.delete(path);
+        render();
+      },
+      () => state.iconPending.delete(path),
+    );
+  }
+
+  const handlers = {
+    press: (hwnd) => {
+      state.pendingDown = { hwnd, at: ctx.now(), renders: 0 };
+    },
+    click: (hwnd) => {
+      state.pendingDown = null;
+      ctx.onTabClick(hwnd);
+    },
+    menu: (hwnd) => ctx.showTabMenu(hwnd),
+    close: (hwnd) => ctx.closeTarget(hwnd),
+  };
+
+  function render() {
+    if (state.tabs.size === 0) {
+      ctx.setHint(getMode() === 'all' ? HINT_NONE_ALL : HINT_NONE_REGISTERED);
+    } else {
+      ctx.setHint('');
+    }
+    if (state.pendingDown) state.pendingDown.renders++;
+
+    const strip = doc.getElementById('tabs');
+    for (const [hwnd, el] of state.tabNodes) {
+      if (!state.tabs.has(hwnd)) {
+        el.remove();
+        state.tabNodes.delete(hwnd);
+      }
+    }
+    for (const hwnd of state.tabOrder) {
+      const tab = state.tabs.get(hwnd);
+      if (!tab) continue;
+      let el = state.tabNodes.get(hwnd);
+      if (!el) {
+        el = createTabElement(doc, hwnd, handlers);
+        strip.appendChild(el);
+        state.tabNodes.set(hwnd, el);
+      }
+      updateTabElement(el, {
+        className: tabClassName(hwnd, state),
+        label: tab.label,
+        iconUrl: tab.path ? state.iconCache.get(tab.path) : null,
+      });
+      ensureIcon(tab.path);
+    }
+  }
+
+  async function poll() {
+    if (state.dragging) return;
+    let windows;
+    try {
+      windows = await invoke('list_windows');
+    } catch (e) {
+      ctx.setHint(`창 조회 오류: ${errorText(e)}`);
+      return;
+    }
+    applyTheme();
+    updateModeBtn();
+    const mode = getMode();
+    const registered = mode === 'registered' ? loadRegistered() : null;
+    state.tabs = buildTabs(windows, mode, registered);
+    state.tabOrder = nextTabOrder(state.tabOrder, state.tabs);
+    if (state.activeHwnd !== null && !state.tabs.has(state.activeHwnd)) {
+      state.activeHwnd = null;
+      state.attached = false;
+      state.lastRect = null;
+    }
+    render();
+    await ctx.detectDetach();
+  }
+
+  function toggleMode() {
+    setMode(getMode() === 'all' ? 'registered' : 'all');
+    return poll();
+  }
+
+  Object.assign(ctx, {
+    loadRegistered,
+    hydrateRegistered,
+    refreshRegistered,
+    getMode,
+    setMode,
+    toggleMode,
+    updateModeBtn,
+    currentTheme,
+    applyTheme,
+    ensureIcon,
+    render,
+    poll,
+  });
+}
