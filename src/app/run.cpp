@@ -44,7 +44,8 @@ std::vector<shell::WindowConfig> build_context_on_big_stack() {
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, build_context, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) LUMBREX_PANIC(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  if (rc != 0)
+    LUMBREX_PANIC(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   pthread_join(thread, nullptr);
   if (job.failed) {
     std::fputs("lumbrex: error while building the application context\n", stderr);
@@ -58,9 +59,8 @@ int run() {
   logger::install_panic_hook();
   shell::mark_main_thread();
   auto windows = build_context_on_big_stack();
-  int status = shell::run(windows, shell::Hooks{.setup = setup,
-                                                .exit_requested = on_exit_requested,
-                                                .exit = on_exit});
+  int status = shell::run(
+      windows, shell::Hooks{.setup = setup, .exit_requested = on_exit_requested, .exit = on_exit});
   // The exit line is queued like any other; give the writer a moment to put it on disk.
   logger::flush_for(std::chrono::seconds(2));
   return status;

@@ -12,14 +12,28 @@ std::string arg_error_text(std::string_view command, std::string_view key,
 std::string describe_mismatch(const nlohmann::json& value, std::string_view expected) {
   std::string what;
   switch (value.type()) {
-    case nlohmann::json::value_t::null: what = "null"; break;
-    case nlohmann::json::value_t::boolean: what = "boolean `" + value.dump() + "`"; break;
+    case nlohmann::json::value_t::null:
+      what = "null";
+      break;
+    case nlohmann::json::value_t::boolean:
+      what = "boolean `" + value.dump() + "`";
+      break;
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: what = "integer `" + value.dump() + "`"; break;
-    case nlohmann::json::value_t::number_float: what = "floating point `" + value.dump() + "`"; break;
-    case nlohmann::json::value_t::string: what = "string " + value.dump(); break;
-    case nlohmann::json::value_t::array: what = "sequence"; break;
-    default: what = "map"; break;
+    case nlohmann::json::value_t::number_unsigned:
+      what = "integer `" + value.dump() + "`";
+      break;
+    case nlohmann::json::value_t::number_float:
+      what = "floating point `" + value.dump() + "`";
+      break;
+    case nlohmann::json::value_t::string:
+      what = "string " + value.dump();
+      break;
+    case nlohmann::json::value_t::array:
+      what = "sequence";
+      break;
+    default:
+      what = "map";
+      break;
   }
   return "invalid type: " + what + ", expected " + std::string(expected);
 }

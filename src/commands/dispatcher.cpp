@@ -59,9 +59,9 @@ void reveal_folder(const std::filesystem::path& dir) {
 }
 
 Value window_list() {
-  auto list = shell::run_on_main_blocking<std::vector<platform::WinInfo>>(
-                  platform::list_windows_main)
-                  .value_or(std::vector<platform::WinInfo>{});
+  auto list =
+      shell::run_on_main_blocking<std::vector<platform::WinInfo>>(platform::list_windows_main)
+          .value_or(std::vector<platform::WinInfo>{});
   Value out = Value::array();
   for (const auto& w : list) out.push_back(platform::to_json(w));
   return out;

@@ -15,7 +15,6 @@ using Reply = std::function<void(Result<Value>)>;
 // Called on the main thread for every page request. Returns false when the name is not a
 // command (the shell then answers with its own error); otherwise reply is called exactly once,
 // on the main thread: at once for *now* commands, when the pool finishes for *task* commands.
-bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& caller,
-              Reply reply);
+bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& caller, Reply reply);
 
 }  // namespace lumbrex::commands

@@ -1,10 +1,9 @@
 #pragma once
 // CPU, memory and uptime figures from /proc, for the bar's warm-up gate.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace lumbrex::commands {
 

@@ -36,9 +36,7 @@ Stamped stamp(Clock::time_point when, std::string_view level, std::string_view t
   return {format_day(tm), std::move(line)};
 }
 
-std::string day_file_name(std::string_view day) {
-  return "lumbrex-" + std::string(day) + ".log";
-}
+std::string day_file_name(std::string_view day) { return "lumbrex-" + std::string(day) + ".log"; }
 
 std::optional<std::chrono::year_month_day> day_of_file_name(std::string_view name) {
   constexpr std::string_view prefix = "lumbrex-", suffix = ".log";
@@ -51,8 +49,7 @@ std::optional<std::chrono::year_month_day> day_of_file_name(std::string_view nam
   if (std::sscanf(s.c_str(), "%d-%d-%d%n", &y, &m, &d, &used) != 3 ||
       used != static_cast<int>(s.size()) || s.find_first_of("+ ") != std::string::npos)
     return std::nullopt;
-  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m),
-                                  std::chrono::day(d)};
+  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
   if (!ymd.ok()) return std::nullopt;
   return ymd;
 }

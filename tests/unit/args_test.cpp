@@ -26,28 +26,35 @@ TEST(Decoding, BadArgumentsAreRefusedWithTheirExactText) {
       {"get_window_rect", json::object(),
        "invalid args `hwnd` for command `get_window_rect`: command get_window_rect missing "
        "required key hwnd"},
-      {"get_window_rect", {{"hwnd", 1.5}},
+      {"get_window_rect",
+       {{"hwnd", 1.5}},
        "invalid args `hwnd` for command `get_window_rect`: invalid type: floating point `1.5`, "
        "expected i64"},
       {"get_window_rect", json::parse(R"({"hwnd": 9223372036854775808})"),
        "invalid args `hwnd` for command `get_window_rect`: invalid value: integer "
        "`9223372036854775808`, expected i64"},
-      {"close_window", {{"hwnd", "12"}},
+      {"close_window",
+       {{"hwnd", "12"}},
        "invalid args `hwnd` for command `close_window`: invalid type: string \"12\", expected "
        "i64"},
-      {"log_event", {{"level", "INFO"}, {"msg", 5}},
+      {"log_event",
+       {{"level", "INFO"}, {"msg", 5}},
        "invalid args `msg` for command `log_event`: invalid type: integer `5`, expected a "
        "string"},
       // Arguments decode in the table's order: the first bad one is the one reported.
-      {"log_event", {{"level", nullptr}, {"msg", nullptr}},
+      {"log_event",
+       {{"level", nullptr}, {"msg", nullptr}},
        "invalid args `level` for command `log_event`: invalid type: null, expected a string"},
-      {"set_run_as_admin", {{"enabled", 1}},
+      {"set_run_as_admin",
+       {{"enabled", 1}},
        "invalid args `enabled` for command `set_run_as_admin`: invalid type: integer `1`, "
        "expected a boolean"},
-      {"minimize_others", {{"keep", {1, 2.5}}},
+      {"minimize_others",
+       {{"keep", {1, 2.5}}},
        "invalid args `keep` for command `minimize_others`: invalid type: floating point `2.5`, "
        "expected i64"},
-      {"attach_below", {{"target", 5}, {"sizeMode", "fill"}},
+      {"attach_below",
+       {{"target", 5}, {"sizeMode", "fill"}},
        "invalid args `align` for command `attach_below`: command attach_below missing required "
        "key align"},
   };

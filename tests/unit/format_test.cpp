@@ -79,9 +79,7 @@ TEST_F(LocalTime, CutoffIsTheLocalDateFourteenDaysBefore) {
   EXPECT_EQ(cutoff_day(utc(2025, 3, 15, 10, 0, 0, 0), 14), year(2025) / 3 / 1);
 }
 
-std::string day_name(Clock::time_point t) {
-  return day_file_name(stamp(t, "", "").day);
-}
+std::string day_name(Clock::time_point t) { return day_file_name(stamp(t, "", "").day); }
 
 TEST(Prune, DeletesOnlyDayFilesOlderThanTheCutoff) {
   testing::TempHome home;
@@ -99,8 +97,8 @@ TEST(Prune, DeletesOnlyDayFilesOlderThanTheCutoff) {
 
   EXPECT_FALSE(std::filesystem::exists(dir / "lumbrex-2020-01-01.log"));
   EXPECT_FALSE(std::filesystem::exists(dir / gone_15));
-  for (const auto& n : {std::string("lumbrex-notes.log"), std::string("other.log"), kept_edge,
-                        kept_today})
+  for (const auto& n :
+       {std::string("lumbrex-notes.log"), std::string("other.log"), kept_edge, kept_today})
     EXPECT_TRUE(std::filesystem::exists(dir / n)) << n;
 }
 

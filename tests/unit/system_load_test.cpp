@@ -18,8 +18,8 @@ TEST(SystemLoad, CpuPercentIsTheBusyShareBetweenTwoSamples) {
 }
 
 TEST(SystemLoad, MemoryAndUptime) {
-  EXPECT_DOUBLE_EQ(*parse_mem_percent("MemTotal:  1000 kB\nMemFree: 10 kB\nMemAvailable:   250 kB\n"),
-                   75.0);
+  EXPECT_DOUBLE_EQ(
+      *parse_mem_percent("MemTotal:  1000 kB\nMemFree: 10 kB\nMemAvailable:   250 kB\n"), 75.0);
   EXPECT_FALSE(parse_mem_percent("MemTotal: 1000 kB\n"));
   EXPECT_FALSE(parse_mem_percent("MemTotal: 0 kB\nMemAvailable: 0 kB\n"));
   EXPECT_EQ(*parse_uptime("12345.99 4000.00\n"), 12345);
