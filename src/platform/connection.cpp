@@ -70,8 +70,7 @@ std::shared_ptr<X11> open_x11() {
     x->has_res_ = r && (r->server_major > 1 || (r->server_major == 1 && r->server_minor >= 2));
   }
   if (randr_v) {
-    XReply<xcb_randr_query_version_reply_t> r(
-        xcb_randr_query_version_reply(c, *randr_v, nullptr));
+    XReply<xcb_randr_query_version_reply_t> r(xcb_randr_query_version_reply(c, *randr_v, nullptr));
     x->has_monitors_ =
         r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5));
   }
@@ -123,8 +122,8 @@ std::optional<std::uint32_t> first32(const xcb_get_property_reply_t* r) {
 
 std::optional<std::string> bytes8(const xcb_get_property_reply_t* r) {
   if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return std::nullopt;
-  auto* v = static_cast<const char*>(
-      xcb_get_property_value(const_cast<xcb_get_property_reply_t*>(r)));
+  auto* v =
+      static_cast<const char*>(xcb_get_property_value(const_cast<xcb_get_property_reply_t*>(r)));
   return std::string(v, static_cast<std::size_t>(xcb_get_property_value_length(r)));
 }
 

@@ -53,8 +53,7 @@ void await_applied(std::int64_t hwnd, const std::optional<Rect>& before, const W
   }
 }
 
-// A maximised window is released first and waited for: its frame changes with the state, and
-// the size asked for afterwards must be worked out from the new frame.
+// Waits until the window manager has taken a restored window out of its minimised state.
 void await_shown(const X11& x, std::int64_t hwnd) {
   const auto deadline = Clock::now() + kApplyDeadline;
   for (;;) {
@@ -64,6 +63,8 @@ void await_shown(const X11& x, std::int64_t hwnd) {
   }
 }
 
+// A maximised window is released first and waited for: its frame changes with the state, and
+// the size asked for afterwards must be worked out from the new frame.
 std::optional<Target> released(const X11& x, std::int64_t hwnd, const Target& t) {
   if (!t.wm || !t.maximized) return t;
   unmaximize(x, t);
@@ -118,6 +119,17 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
   const std::optional<Size> size = fill ? std::optional<Size>(Size{want.w, want.h}) : std::nullopt;
   set_frame(*x, *t, want.x, want.y, size);
   await_applied(target, before, {std::pair{want.x, want.y}, size});
+  if (fill) {
+    // The size asked for is the client's, worked out from the frame it had. A frame that
+    // changed meanwhile (a window manager drops borders with the maximised state, in its own
+    // time) makes the outer size come out wrong: ask again with the frame it has now.
+    auto now = find_window(*x, target);
+    if (now && (now->extents != t->extents || now->border != t->border)) {
+      t = now;
+      set_frame(*x, *t, want.x, want.y, size);
+      await_applied(target, get_rect(target), {std::pair{want.x, want.y}, size});
+    }
+  }
   if (activate_it) {
     raise(*x, *t);
     activate(*x, *t);

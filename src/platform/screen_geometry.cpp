@@ -29,7 +29,8 @@ std::optional<Strut> strut_from(std::span<const std::uint32_t> v, int root_w, in
 Box work_area(const Box& m, std::span<const Strut> struts, int root_w, int root_h) {
   int left = m.x, top = m.y, right = m.x + m.w, bottom = m.y + m.h;
   for (const Strut& s : struts) {
-    if (s.left > 0 && overlap(m, band(0, s.left_start_y, s.left, s.left_end_y - s.left_start_y + 1)))
+    if (s.left > 0 &&
+        overlap(m, band(0, s.left_start_y, s.left, s.left_end_y - s.left_start_y + 1)))
       left = std::max(left, s.left);
     if (s.right > 0 && overlap(m, band(root_w - s.right, s.right_start_y, s.right,
                                        s.right_end_y - s.right_start_y + 1)))
@@ -51,7 +52,7 @@ Box clip_to(const Box& m, const Box& wa) {
 }
 
 ScreenInfo screen_info(std::uint32_t id, const Box& f, const Box& w) {
-  return {id, double(f.x), double(f.y), double(f.w), double(f.h),
+  return {id,          double(f.x), double(f.y), double(f.w), double(f.h),
           double(w.x), double(w.y), double(w.w), double(w.h)};
 }
 

@@ -17,6 +17,7 @@ struct ScreenInfo {
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Box&) const = default;
 };
 
 // A dock's reservation along the root window's edges (_NET_WM_STRUT_PARTIAL; a plain

@@ -82,8 +82,7 @@ std::vector<ScreenInfo> screens_main() {
         const xcb_randr_monitor_info_t* m = it.data;
         if (m->width == 0 || m->height == 0) continue;
         std::uint32_t id = index;
-        if (xcb_randr_monitor_info_outputs_length(m) > 0)
-          id = xcb_randr_monitor_info_outputs(m)[0];
+        if (xcb_randr_monitor_info_outputs_length(m) > 0) id = xcb_randr_monitor_info_outputs(m)[0];
         monitors.push_back({id, m->primary != 0, {m->x, m->y, m->width, m->height}});
       }
     }
@@ -99,15 +98,15 @@ std::vector<ScreenInfo> screens_main() {
   if (!desktop.wm_running && workarea.size() >= 4) {
     std::size_t d = desktop.current_desktop.value_or(0);
     if (workarea.size() < 4 * (d + 1)) d = 0;
-    net_workarea = Box{static_cast<int>(workarea[4 * d]), static_cast<int>(workarea[4 * d + 1]),
-                       static_cast<int>(workarea[4 * d + 2]),
-                       static_cast<int>(workarea[4 * d + 3])};
+    net_workarea =
+        Box{static_cast<int>(workarea[4 * d]), static_cast<int>(workarea[4 * d + 1]),
+            static_cast<int>(workarea[4 * d + 2]), static_cast<int>(workarea[4 * d + 3])};
   }
 
   std::vector<ScreenInfo> out;
   for (const Monitor& m : monitors) {
-    Box work = net_workarea ? clip_to(m.frame, *net_workarea)
-                            : work_area(m.frame, struts, root_w, root_h);
+    Box work =
+        net_workarea ? clip_to(m.frame, *net_workarea) : work_area(m.frame, struts, root_w, root_h);
     out.push_back(screen_info(m.id, m.frame, work));
   }
   return out;

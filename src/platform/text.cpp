@@ -8,8 +8,20 @@ namespace {
 // The Unicode White_Space property.
 bool white_space(gunichar c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -40,9 +52,7 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string_view until_nul(std::string_view bytes) {
-  return bytes.substr(0, bytes.find('\0'));
-}
+std::string_view until_nul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 bool is_blank(std::string_view utf8) {
   const char* p = utf8.data();

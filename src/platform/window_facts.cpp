@@ -16,8 +16,8 @@ struct Cookies {
   xcb_get_window_attributes_cookie_t attrs{};
   xcb_get_geometry_cookie_t geometry{};
   xcb_translate_coordinates_cookie_t origin{};
-  xcb_get_property_cookie_t extents{}, types{}, states{}, desktop{}, pid{}, net_name{},
-      wm_name{}, wm_class{}, wm_state{}, protocols{};
+  xcb_get_property_cookie_t extents{}, types{}, states{}, desktop{}, pid{}, net_name{}, wm_name{},
+      wm_class{}, wm_state{}, protocols{};
 };
 
 std::string decode_wm_name(const X11& x, const xcb_get_property_reply_t* r) {
@@ -29,6 +29,17 @@ std::string decode_wm_name(const X11& x, const xcb_get_property_reply_t* r) {
       (r->type == x.icccm().COMPOUND_TEXT && raw.find('\x1b') == std::string::npos))
     return latin1_to_utf8(raw);
   return valid_utf8(raw);
+}
+
+void take_legacy(const X11& x, WindowFacts& f, xcb_get_property_cookie_t wm_name,
+                 xcb_get_property_cookie_t wm_class) {
+  auto legacy = property_reply(x, wm_name);
+  if (!f.name && bytes8(legacy.get())) f.name = decode_wm_name(x, legacy.get());
+  if (auto cls = bytes8(property_reply(x, wm_class).get())) {
+    // "instance\0class\0"; a property without the separator has no class part.
+    if (auto nul = cls->find('\0'); nul != std::string::npos)
+      f.wm_class = latin1_to_utf8(until_nul(std::string_view(*cls).substr(nul + 1)));
+  }
 }
 
 }  // namespace
@@ -57,8 +68,8 @@ std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t
     }
     if (want.kind || want.wm_state) k.states = get_property(x, w, e->_NET_WM_STATE, kListUnits);
     if (want.owner) k.pid = get_property(x, w, e->_NET_WM_PID, 1);
-    if (want.names) {
-      k.net_name = get_property(x, w, e->_NET_WM_NAME, kNameUnits);
+    if (want.title) k.net_name = get_property(x, w, e->_NET_WM_NAME, kNameUnits);
+    if (want.legacy) {
       k.wm_name = get_property(x, w, XCB_ATOM_WM_NAME, kNameUnits);
       k.wm_class = get_property(x, w, XCB_ATOM_WM_CLASS, 1024);
     }
@@ -86,8 +97,8 @@ std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t
           xcb_translate_coordinates_reply(c, k.origin, nullptr));
       auto ext = values32(property_reply(x, k.extents).get());
       if (ext.size() >= 4)
-        f.extents = {static_cast<int>(ext[0]), static_cast<int>(ext[1]),
-                     static_cast<int>(ext[2]), static_cast<int>(ext[3])};
+        f.extents = {static_cast<int>(ext[0]), static_cast<int>(ext[1]), static_cast<int>(ext[2]),
+                     static_cast<int>(ext[3])};
       if (g && o) {
         f.border = g->border_width;
         const FrameExtents& fe = f.extents;
@@ -104,25 +115,26 @@ std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t
     }
     if (want.kind || want.wm_state) f.states = values32(property_reply(x, k.states).get());
     if (want.owner) f.pid = first32(property_reply(x, k.pid).get());
-    if (want.names) {
-      auto net = property_reply(x, k.net_name);
-      auto legacy = property_reply(x, k.wm_name);
-      if (auto b = bytes8(net.get()); b && !until_nul(*b).empty())
+    if (want.title) {
+      if (auto b = bytes8(property_reply(x, k.net_name).get()); b && !until_nul(*b).empty())
         f.name = valid_utf8(until_nul(*b));
-      else if (bytes8(legacy.get()))
-        f.name = decode_wm_name(x, legacy.get());
-      if (auto cls = bytes8(property_reply(x, k.wm_class).get())) {
-        // "instance\0class\0"; a property without the separator has no class part.
-        if (auto nul = cls->find('\0'); nul != std::string::npos)
-          f.wm_class = latin1_to_utf8(until_nul(std::string_view(*cls).substr(nul + 1)));
-      }
     }
+    if (want.legacy) take_legacy(x, f, k.wm_name, k.wm_class);
     if (want.wm_state) {
       f.wm_state = first32(property_reply(x, k.wm_state).get());
       f.protocols = values32(property_reply(x, k.protocols).get());
     }
   }
   return out;
+}
+
+void fill_legacy_names(const X11& x, std::span<WindowFacts*> windows) {
+  std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+  for (WindowFacts* f : windows)
+    cookies.emplace_back(get_property(x, f->id, XCB_ATOM_WM_NAME, kNameUnits),
+                         get_property(x, f->id, XCB_ATOM_WM_CLASS, 1024));
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    take_legacy(x, *windows[i], cookies[i].first, cookies[i].second);
 }
 
 void fill_missing_pids(const X11& x, std::span<WindowFacts*> windows) {
@@ -134,8 +146,8 @@ void fill_missing_pids(const X11& x, std::span<WindowFacts*> windows) {
   std::vector<Pending> pending;
   for (WindowFacts* f : windows) {
     if (f->pid || !f->exists) continue;
-    xcb_res_client_id_spec_t spec{f->id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    pending.push_back({f, xcb_res_query_client_ids(x.conn(), 1, &spec)});
+    xcb_res_client_id_spec_t client{f->id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    pending.push_back({f, xcb_res_query_client_ids(x.conn(), 1, &client)});
   }
   for (Pending& p : pending) {
     XReply<xcb_res_query_client_ids_reply_t> r(
@@ -170,8 +182,8 @@ DesktopFacts read_desktop(const X11& x) {
   // A window manager that died leaves its root properties behind; its check window does not
   // survive it, so the check window pointing at itself is what proves one is running.
   if (check && *check) {
-    auto self = first32(property_reply(x, get_property(x, *check, e->_NET_SUPPORTING_WM_CHECK, 1))
-                            .get());
+    auto self =
+        first32(property_reply(x, get_property(x, *check, e->_NET_SUPPORTING_WM_CHECK, 1)).get());
     d.wm_running = self && *self == *check;
   }
   if (!d.wm_running) d.clients.clear(), d.stacking.clear();

@@ -17,6 +17,7 @@ namespace lumbrex::platform {
 
 struct FrameExtents {
   int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const FrameExtents&) const = default;
 };
 
 struct WindowFacts {
@@ -31,9 +32,9 @@ struct WindowFacts {
   std::vector<xcb_atom_t> types;   // _NET_WM_WINDOW_TYPE, in the window's order of preference
   std::vector<xcb_atom_t> states;  // _NET_WM_STATE
   std::optional<std::uint32_t> desktop;
-  std::optional<std::uint32_t> pid;  // _NET_WM_PID, else the X-Resource client pid
-  std::optional<std::string> name;   // _NET_WM_NAME, else WM_NAME; valid UTF-8
-  std::optional<std::string> wm_class;  // the class part of WM_CLASS; valid UTF-8
+  std::optional<std::uint32_t> pid;       // _NET_WM_PID, else the X-Resource client pid
+  std::optional<std::string> name;        // _NET_WM_NAME, else WM_NAME; valid UTF-8
+  std::optional<std::string> wm_class;    // the class part of WM_CLASS; valid UTF-8
   std::optional<std::uint32_t> wm_state;  // ICCCM WM_STATE (1 normal, 3 iconic)
   std::vector<xcb_atom_t> protocols;      // WM_PROTOCOLS
 
@@ -43,7 +44,8 @@ struct WindowFacts {
 struct FactsWanted {
   bool geometry = false;  // frame, extents, border
   bool kind = false;      // viewable, types, states, desktop
-  bool names = false;     // name, wm_class
+  bool title = false;     // name from _NET_WM_NAME
+  bool legacy = false;    // name from WM_NAME when _NET_WM_NAME is missing, wm_class
   bool owner = false;     // pid
   bool wm_state = false;  // wm_state, protocols
 };
@@ -51,13 +53,17 @@ struct FactsWanted {
 std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t> ids,
                                       const FactsWanted& want);
 
+// Reads WM_NAME and WM_CLASS of these windows: the older names, needed only for windows that
+// lack _NET_WM_NAME or whose owner /proc cannot name. One round trip for all of them.
+void fill_legacy_names(const X11& x, std::span<WindowFacts*> windows);
+
 // Asks the X-Resource extension for the pids of the windows that did not announce one. Costs
 // one more round trip, and only when some window lacks _NET_WM_PID.
 void fill_missing_pids(const X11& x, std::span<WindowFacts*> windows);
 
 // Root properties that describe the window manager's view of the desktop.
 struct DesktopFacts {
-  bool wm_running = false;  // a window manager answers the EWMH supporting check
+  bool wm_running = false;             // a window manager answers the EWMH supporting check
   std::vector<xcb_window_t> clients;   // _NET_CLIENT_LIST, in mapping order
   std::vector<xcb_window_t> stacking;  // _NET_CLIENT_LIST_STACKING, bottom to top
   std::optional<std::uint32_t> current_desktop;

@@ -9,8 +9,7 @@ namespace lumbrex::platform {
 bool ordinary_layer(const WindowFacts& f, const ListRules& rules) {
   if (f.has_state(rules.state_above) || f.has_state(rules.state_below)) return false;
   for (xcb_atom_t t : f.types) {
-    if (std::find(rules.known_types.begin(), rules.known_types.end(), t) ==
-        rules.known_types.end())
+    if (std::find(rules.known_types.begin(), rules.known_types.end(), t) == rules.known_types.end())
       continue;
     return t == rules.type_normal || t == rules.type_dialog;
   }

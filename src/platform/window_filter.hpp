@@ -17,8 +17,7 @@ struct ListRules {
   std::optional<std::uint32_t> current_desktop;
   xcb_atom_t type_normal = XCB_ATOM_NONE, type_dialog = XCB_ATOM_NONE;
   std::vector<xcb_atom_t> known_types;  // every EWMH window type
-  xcb_atom_t state_above = XCB_ATOM_NONE, state_below = XCB_ATOM_NONE,
-             state_hidden = XCB_ATOM_NONE;
+  xcb_atom_t state_above = XCB_ATOM_NONE, state_below = XCB_ATOM_NONE, state_hidden = XCB_ATOM_NONE;
 };
 
 // An ordinary application window: no type or a normal one (dialogs count), in the normal

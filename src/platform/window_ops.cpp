@@ -29,8 +29,8 @@ Target target_from(const X11& x, const DesktopFacts& d, const WindowFacts& f) {
   t.maximized = f.has_state(e->_NET_WM_STATE_MAXIMIZED_VERT) ||
                 f.has_state(e->_NET_WM_STATE_MAXIMIZED_HORZ) ||
                 f.has_state(e->_NET_WM_STATE_FULLSCREEN);
-  t.deletable = std::find(f.protocols.begin(), f.protocols.end(),
-                          x.icccm().WM_DELETE_WINDOW) != f.protocols.end();
+  t.deletable = std::find(f.protocols.begin(), f.protocols.end(), x.icccm().WM_DELETE_WINDOW) !=
+                f.protocols.end();
   return t;
 }
 
@@ -75,7 +75,7 @@ void move_resize(const X11& x, const Target& t, std::optional<std::pair<int, int
 
 std::optional<Target> find_window(const X11& x, std::int64_t hwnd) {
   auto id = window_id(hwnd);
-  if (!id) return std::nullopt;
+  if (!id || *id == x.root()) return std::nullopt;
   DesktopFacts d = read_desktop(x);
   if (d.wm_running && !is_client(d, *id)) return std::nullopt;
   xcb_window_t one[] = {*id};
@@ -99,8 +99,6 @@ void unmaximize(const X11& x, const Target& t) {
           {XCB_EWMH_WM_STATE_REMOVE, e->_NET_WM_STATE_FULLSCREEN, 0, kSourcePager, 0});
   x.flush();
 }
-
-
 
 void set_frame_size(const X11& x, const Target& t, Size size) {
   move_resize(x, t, std::nullopt, size);

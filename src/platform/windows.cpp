@@ -21,13 +21,13 @@ ListRules list_rules(const X11& x, const DesktopFacts& d) {
   r.current_desktop = d.current_desktop;
   r.type_normal = e->_NET_WM_WINDOW_TYPE_NORMAL;
   r.type_dialog = e->_NET_WM_WINDOW_TYPE_DIALOG;
-  r.known_types = {e->_NET_WM_WINDOW_TYPE_DESKTOP,       e->_NET_WM_WINDOW_TYPE_DOCK,
-                   e->_NET_WM_WINDOW_TYPE_TOOLBAR,       e->_NET_WM_WINDOW_TYPE_MENU,
-                   e->_NET_WM_WINDOW_TYPE_UTILITY,       e->_NET_WM_WINDOW_TYPE_SPLASH,
-                   e->_NET_WM_WINDOW_TYPE_DIALOG,        e->_NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
-                   e->_NET_WM_WINDOW_TYPE_POPUP_MENU,    e->_NET_WM_WINDOW_TYPE_TOOLTIP,
-                   e->_NET_WM_WINDOW_TYPE_NOTIFICATION,  e->_NET_WM_WINDOW_TYPE_COMBO,
-                   e->_NET_WM_WINDOW_TYPE_DND,           e->_NET_WM_WINDOW_TYPE_NORMAL};
+  r.known_types = {e->_NET_WM_WINDOW_TYPE_DESKTOP,      e->_NET_WM_WINDOW_TYPE_DOCK,
+                   e->_NET_WM_WINDOW_TYPE_TOOLBAR,      e->_NET_WM_WINDOW_TYPE_MENU,
+                   e->_NET_WM_WINDOW_TYPE_UTILITY,      e->_NET_WM_WINDOW_TYPE_SPLASH,
+                   e->_NET_WM_WINDOW_TYPE_DIALOG,       e->_NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+                   e->_NET_WM_WINDOW_TYPE_POPUP_MENU,   e->_NET_WM_WINDOW_TYPE_TOOLTIP,
+                   e->_NET_WM_WINDOW_TYPE_NOTIFICATION, e->_NET_WM_WINDOW_TYPE_COMBO,
+                   e->_NET_WM_WINDOW_TYPE_DND,          e->_NET_WM_WINDOW_TYPE_NORMAL};
   r.state_above = e->_NET_WM_STATE_ABOVE;
   r.state_below = e->_NET_WM_STATE_BELOW;
   r.state_hidden = e->_NET_WM_STATE_HIDDEN;
@@ -41,7 +41,8 @@ std::vector<WinInfo> list_windows_main() {
   if (!x) return {};
   DesktopFacts desktop = read_desktop(*x);
   std::vector<xcb_window_t> ids(desktop.stacking.rbegin(), desktop.stacking.rend());
-  auto facts = read_windows(*x, ids, {.geometry = true, .kind = true, .names = true, .owner = true});
+  auto facts =
+      read_windows(*x, ids, {.geometry = true, .kind = true, .title = true, .owner = true});
 
   ListRules rules = list_rules(*x, desktop);
   // The pid is the last test; windows that fail the others never cost an X-Resource query.
@@ -50,14 +51,22 @@ std::vector<WinInfo> list_windows_main() {
     if (!f.pid && shown_ordinary(f, rules)) need_pid.push_back(&f);
   fill_missing_pids(*x, need_pid);
 
+  // The older names are only read for windows that need them: no _NET_WM_NAME, or an owner
+  // that /proc cannot name (WM_CLASS stands in).
   std::unordered_map<std::uint32_t, ProcessInfo> owners;
-  std::vector<WinInfo> out;
-  for (const WindowFacts& f : facts) {
+  std::vector<WindowFacts*> kept, need_legacy;
+  for (WindowFacts& f : facts) {
     if (!listable(f, rules)) continue;
     auto [it, fresh] = owners.try_emplace(*f.pid);
     if (fresh) it->second = process_info(*f.pid);
-    if (auto w = win_info(f, it->second)) out.push_back(std::move(*w));
+    kept.push_back(&f);
+    if (!f.name || !it->second.name) need_legacy.push_back(&f);
   }
+  fill_legacy_names(*x, need_legacy);
+
+  std::vector<WinInfo> out;
+  for (const WindowFacts* f : kept)
+    if (auto w = win_info(*f, owners[*f->pid])) out.push_back(std::move(*w));
   return out;
 }
 
@@ -81,14 +90,16 @@ std::string describe(std::int64_t hwnd) {
   auto x = x11();
   if (!id || !x) return "(not a window)";
   xcb_window_t one[] = {*id};
-  auto facts = read_windows(*x, one, {.names = true, .owner = true});
+  auto facts = read_windows(*x, one, {.title = true, .legacy = true, .owner = true});
   WindowFacts& f = facts[0];
   if (!f.exists) return "(not a window)";
   WindowFacts* need[] = {&f};
   fill_missing_pids(*x, need);
   std::string owner;
-  if (f.pid) owner = process_info(*f.pid).name.value_or(f.wm_class.value_or(""));
-  else owner = f.wm_class.value_or("");
+  if (f.pid)
+    owner = process_info(*f.pid).name.value_or(f.wm_class.value_or(""));
+  else
+    owner = f.wm_class.value_or("");
   return "title='" + f.name.value_or("") + "' owner='" + owner +
          "' pid=" + (f.pid ? std::to_string(*f.pid) : std::string("-1"));
 }

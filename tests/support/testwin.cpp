@@ -88,24 +88,42 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) usage("missing value");
       return argv[++i];
     };
-    if (a == "--title") o.title = next();
-    else if (a == "--size") pair_of(next(), 'x', o.w, o.h);
-    else if (a == "--pos") o.has_pos = true, pair_of(next(), ',', o.x, o.y);
-    else if (a == "--type") o.type = next();
-    else if (a == "--state") o.states = split(next(), ',');
-    else if (a == "--iconic") o.iconic = true;
-    else if (a == "--desktop") o.has_desktop = true, o.desktop = std::strtoul(next(), nullptr, 0);
-    else if (a == "--pid") o.has_pid = true, o.pid = std::strtoul(next(), nullptr, 0);
-    else if (a == "--no-pid") o.no_pid = true;
-    else if (a == "--class") o.wm_class = next();
-    else if (a == "--no-delete") o.no_delete = true;
-    else if (a == "--refuse-close") o.refuse_close = true;
-    else if (a == "--undo-move") o.undo_move = true;
-    else if (a == "--grow") o.grow = std::atoi(next());
-    else if (a == "--undecorated") o.undecorated = true;
-    else if (a == "--min-size") pair_of(next(), 'x', o.min_w, o.min_h);
-    else if (a == "--max-size") pair_of(next(), 'x', o.max_w, o.max_h);
-    else if (a == "--count") o.count = std::atoi(next());
+    if (a == "--title")
+      o.title = next();
+    else if (a == "--size")
+      pair_of(next(), 'x', o.w, o.h);
+    else if (a == "--pos")
+      o.has_pos = true, pair_of(next(), ',', o.x, o.y);
+    else if (a == "--type")
+      o.type = next();
+    else if (a == "--state")
+      o.states = split(next(), ',');
+    else if (a == "--iconic")
+      o.iconic = true;
+    else if (a == "--desktop")
+      o.has_desktop = true, o.desktop = std::strtoul(next(), nullptr, 0);
+    else if (a == "--pid")
+      o.has_pid = true, o.pid = std::strtoul(next(), nullptr, 0);
+    else if (a == "--no-pid")
+      o.no_pid = true;
+    else if (a == "--class")
+      o.wm_class = next();
+    else if (a == "--no-delete")
+      o.no_delete = true;
+    else if (a == "--refuse-close")
+      o.refuse_close = true;
+    else if (a == "--undo-move")
+      o.undo_move = true;
+    else if (a == "--grow")
+      o.grow = std::atoi(next());
+    else if (a == "--undecorated")
+      o.undecorated = true;
+    else if (a == "--min-size")
+      pair_of(next(), 'x', o.min_w, o.min_h);
+    else if (a == "--max-size")
+      pair_of(next(), 'x', o.max_w, o.max_h);
+    else if (a == "--count")
+      o.count = std::atoi(next());
     else if (a == "--strut") {
       for (auto& v : split(next(), ',')) o.strut.push_back(std::strtoul(v.c_str(), nullptr, 0));
       if (o.strut.size() != 12) usage("--strut takes 12 values");
@@ -151,8 +169,8 @@ int main(int argc, char** argv) {
                    WM_STATE = atom("WM_STATE"), NET_WM_PID = atom("_NET_WM_PID"),
                    TYPE = atom("_NET_WM_WINDOW_TYPE"), STATE = atom("_NET_WM_STATE"),
                    DESKTOP = atom("_NET_WM_DESKTOP"), STRUT = atom("_NET_WM_STRUT"),
-                   STRUT_PARTIAL = atom("_NET_WM_STRUT_PARTIAL"),
-                   MOTIF = atom("_MOTIF_WM_HINTS"), EXTENTS = atom("_NET_FRAME_EXTENTS");
+                   STRUT_PARTIAL = atom("_NET_WM_STRUT_PARTIAL"), MOTIF = atom("_MOTIF_WM_HINTS"),
+                   EXTENTS = atom("_NET_FRAME_EXTENTS");
 
   std::set<xcb_window_t> pending;
   std::vector<xcb_window_t> windows;
@@ -176,14 +194,18 @@ int main(int argc, char** argv) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     set8(w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
-    if (!o.no_pid) set32(w, NET_WM_PID, XCB_ATOM_CARDINAL, {uint32_t(o.has_pid ? o.pid : getpid())});
+    if (!o.no_pid)
+      set32(w, NET_WM_PID, XCB_ATOM_CARDINAL, {uint32_t(o.has_pid ? o.pid : getpid())});
     set32(w, WM_PROTOCOLS, XCB_ATOM_ATOM,
           o.no_delete ? std::vector<uint32_t>{} : std::vector<uint32_t>{WM_DELETE});
-    set32(w, TYPE, XCB_ATOM_ATOM, {atom(("_NET_WM_WINDOW_TYPE_" + [&] {
-                                      std::string t = o.type;
-                                      for (char& ch : t) ch = std::toupper(ch);
-                                      return t;
-                                    }()).c_str())});
+    set32(w, TYPE, XCB_ATOM_ATOM,
+          {atom(("_NET_WM_WINDOW_TYPE_" +
+                 [&] {
+                   std::string t = o.type;
+                   for (char& ch : t) ch = std::toupper(ch);
+                   return t;
+                 }())
+                    .c_str())});
     std::vector<uint32_t> states;
     for (const auto& s : o.states) {
       if (s == "maximized") {
@@ -211,8 +233,10 @@ int main(int argc, char** argv) {
     xcb_icccm_set_wm_normal_hints(c, w, &hints);
     xcb_icccm_wm_hints_t wmh{};
     xcb_icccm_wm_hints_set_input(&wmh, 1);
-    if (o.iconic) xcb_icccm_wm_hints_set_iconic(&wmh);
-    else xcb_icccm_wm_hints_set_normal(&wmh);
+    if (o.iconic)
+      xcb_icccm_wm_hints_set_iconic(&wmh);
+    else
+      xcb_icccm_wm_hints_set_normal(&wmh);
     xcb_icccm_set_wm_hints(c, w, &wmh);
 
     xcb_map_window(c, w);

@@ -3,8 +3,10 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "logger/log.hpp"
 #include "shell/main_thread.hpp"
@@ -13,6 +15,20 @@ namespace lumbrex::testing {
 namespace {
 
 TempHome* g_home = nullptr;
+std::size_t g_log_start = 0;
+
+std::string whole_log() {
+  logger::flush_for(1s);
+  std::string all;
+  if (!g_home) return all;
+  std::error_code ec;
+  std::vector<std::filesystem::path> days;  // one file per day; their names sort by date
+  for (const auto& e : std::filesystem::directory_iterator(g_home->log_dir(), ec))
+    days.push_back(e.path());
+  std::sort(days.begin(), days.end());
+  for (const auto& day : days) all += read_file(day);
+  return all;
+}
 
 }  // namespace
 
@@ -43,14 +59,11 @@ void X11Test::SetUpTestSuite() {
 
 const TempHome& X11Test::home() { return *g_home; }
 
+void X11Test::SetUp() { g_log_start = whole_log().size(); }
+
 std::string log_text() {
-  logger::flush_for(1s);
-  std::string all;
-  std::error_code ec;
-  if (!g_home) return all;
-  for (const auto& e : std::filesystem::directory_iterator(g_home->log_dir(), ec))
-    all += read_file(e.path());
-  return all;
+  std::string all = whole_log();
+  return all.substr(std::min(g_log_start, all.size()));
 }
 
 bool wait_for_log(const std::string& text, std::chrono::milliseconds deadline) {

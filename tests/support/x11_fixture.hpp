@@ -47,9 +47,13 @@ class X11Test : public ::testing::Test {
  public:
   static void SetUpTestSuite();
   static const TempHome& home();
+
+ protected:
+  // Marks where this test's log lines begin (window ids come back, and so do their lines).
+  void SetUp() override;
 };
 
-// The text of every log file written so far in the temporary home.
+// The log lines written in the temporary home since the current test began.
 std::string log_text();
 // Waits until the log holds the text.
 bool wait_for_log(const std::string& text, std::chrono::milliseconds deadline = 5s);

@@ -93,8 +93,8 @@ std::int64_t Probe::own_window(const std::string& title, bool announce_pid) {
                       sizeof cls, cls);
   if (announce_pid) {
     std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
-                        1, &pid);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
   }
   xcb_map_window(c_, w);
   xcb_flush(c_);

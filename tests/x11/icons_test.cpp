@@ -1,11 +1,12 @@
+#include "platform/icons.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
-#include "platform/icons.hpp"
 #include "x11_fixture.hpp"
 #include "x11_testwin.hpp"
 
@@ -38,7 +39,8 @@ class Icons : public X11Test {
     guchar* png = g_base64_decode(url.c_str() + std::strlen(kPrefix), &n);
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     GdkPixbuf* out = nullptr;
-    if (gdk_pixbuf_loader_write(loader, png, n, nullptr) && gdk_pixbuf_loader_close(loader, nullptr))
+    if (gdk_pixbuf_loader_write(loader, png, n, nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr))
       out = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
     g_object_unref(loader);
     g_free(png);
@@ -94,9 +96,8 @@ TEST_F(Icons, AProgramWithoutEntryGetsTheGenericIconAndNothingGetsNone) {
   ASSERT_TRUE(url.has_value());
   GdkPixbuf* icon = decode(*url);
   ASSERT_NE(icon, nullptr) << "not a PNG data URL";
-  GdkPixbuf* generic = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(),
-                                                "application-x-executable", 64,
-                                                GtkIconLookupFlags{}, nullptr);
+  GdkPixbuf* generic = gtk_icon_theme_load_icon(
+      gtk_icon_theme_get_default(), "application-x-executable", 64, GtkIconLookupFlags{}, nullptr);
   ASSERT_NE(generic, nullptr) << "the theme has no generic executable icon";
   EXPECT_TRUE(same_pixels(icon, generic));
   g_object_unref(generic);

@@ -33,8 +33,15 @@ class Placement : public X11Test {
   }
 
   static std::vector<std::string> bar_args(int x, int y) {
-    return {"--title", "bar", "--undecorated", "--state", "above", "--pos",
-            std::to_string(x) + "," + std::to_string(y), "--size", "900x36"};
+    return {"--title",
+            "bar",
+            "--undecorated",
+            "--state",
+            "above",
+            "--pos",
+            std::to_string(x) + "," + std::to_string(y),
+            "--size",
+            "900x36"};
   }
 
   // Waits until the window manager shows the bar where it was asked to be.
@@ -63,7 +70,8 @@ TEST_F(Placement, FillReachesTheWorkAreaBottomBelowTheBar) {
   ASSERT_TRUE(bar_at(*bar_, {100, 25, 900, 36}));
   TestWin target({"--title", "filled", "--pos", "500,300", "--size", "400x300"});
   expect_placed(attach(*bar_, target, "fill"), target, {100, 59, 900, 941});
-  EXPECT_TRUE(wait_for_log("place fill target_bottom=1000 actual=(x100 y59 w900 h941) bottom=1000"));
+  EXPECT_TRUE(
+      wait_for_log("place fill target_bottom=1000 actual=(x100 y59 w900 h941) bottom=1000"));
 }
 
 TEST_F(Placement, FillFallsBackTo800WhenNoMonitorIsUnderTheBar) {
@@ -87,8 +95,8 @@ TEST_F(Placement, FillNeverGoesBelowTheMinimumHeight) {
 
   // A window that cannot be that short overshoots; the read-back logs it and asks for 120,
   // never less.
-  TestWin stiff({"--title", "stiff", "--pos", "500,300", "--size", "400x300", "--min-size",
-                 "400x300"});
+  TestWin stiff(
+      {"--title", "stiff", "--pos", "500,300", "--size", "400x300", "--min-size", "400x300"});
   auto reply = attach(bar, stiff, "fill");
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(reply->y, 948);
@@ -114,6 +122,28 @@ TEST_F(Placement, ReadBackShortensAWindowThatGrewAfterBeingSized) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("place fill clamp: 919 > 859 -> h=800"), std::string::npos) << log;
+}
+
+TEST_F(Placement, AWindowKeptSmallByItsMaximumSizeIsReportedAsItIs) {
+  ASSERT_TRUE(bar_at(*bar_, {100, 25, 900, 36}));
+  // The window manager holds the window to its hint, so it ends above the target bottom: the
+  // read-back logs it and leaves it, and the reply is the size it really has.
+  TestWin target(
+      {"--title", "capped", "--pos", "500,300", "--size", "400x300", "--max-size", "800x500"});
+  auto reply = attach(*bar_, target, "fill");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  Probe probe;
+  EXPECT_EQ(probe.frame_rect(target.id()), *reply);
+  EXPECT_EQ(reply->x, 100);
+  EXPECT_EQ(reply->y, 59);
+  EXPECT_LT(reply->w, 900);
+  EXPECT_LT(reply->h, 941);
+  const std::string log = log_text();
+  EXPECT_NE(log.find("place fill target_bottom=1000 actual=(x100 y59 w" + std::to_string(reply->w) +
+                     " h" + std::to_string(reply->h) + ") bottom=" + std::to_string(59 + reply->h)),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("place fill clamp"), std::string::npos) << log;
 }
 
 TEST_F(Placement, KeepAlignsWithoutResizing) {
@@ -148,8 +178,8 @@ TEST_F(Placement, FollowMovesAMinimisedWindowWithoutRestoringItAndAttachRestores
   };
   probe.minimize(target.id());
   ASSERT_TRUE(wait_until(minimised));
-  auto followed = off_main(
-      [&] { return platform::follow_below(bar_->id(), target.id(), "fill", "left"); });
+  auto followed =
+      off_main([&] { return platform::follow_below(bar_->id(), target.id(), "fill", "left"); });
   ASSERT_TRUE(followed.ok()) << followed.error();
   EXPECT_EQ(*followed, (Rect{100, 59, 900, 941}));
   EXPECT_TRUE(wait_until(minimised));
@@ -166,10 +196,11 @@ TEST_F(Placement, FollowMovesAMinimisedWindowWithoutRestoringItAndAttachRestores
 
 TEST_F(Placement, MaximisedWindowIsReleasedToBePlaced) {
   ASSERT_TRUE(bar_at(*bar_, {100, 25, 900, 36}));
-  TestWin target({"--title", "big", "--pos", "500,300", "--size", "400x300", "--state",
-                  "maximized"});
+  TestWin target(
+      {"--title", "big", "--pos", "500,300", "--size", "400x300", "--state", "maximized"});
   Probe probe;
-  ASSERT_TRUE(wait_until([&] { return probe.has_state(target.id(), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+  ASSERT_TRUE(
+      wait_until([&] { return probe.has_state(target.id(), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
   expect_placed(attach(*bar_, target, "fill"), target, {100, 59, 900, 941});
 }
 

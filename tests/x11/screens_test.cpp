@@ -1,6 +1,7 @@
+#include "platform/screens.hpp"
+
 #include <cstdlib>
 
-#include "platform/screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_testwin.hpp"
 
@@ -14,6 +15,7 @@ using platform::ScreenInfo;
 class Screens : public X11Test {
  protected:
   void SetUp() override {
+    X11Test::SetUp();
     ASSERT_EQ(std::system("(xrandr --setmonitor left 960/254x1080/286+0+0 screen && "
                           "xrandr --setmonitor right 960/254x800/211+960+0 none) >/dev/null"),
               0);
@@ -26,8 +28,8 @@ class Screens : public X11Test {
 
 TEST_F(Screens, MonitorsWithTheirOwnWorkAreas) {
   // A dock along the bottom of the left monitor only.
-  TestWin dock({"--title", "dock", "--type", "dock", "--undecorated", "--pos", "0,1000",
-                "--size", "960x80", "--strut", "0,0,0,80,0,0,0,0,0,0,0,959"});
+  TestWin dock({"--title", "dock", "--type", "dock", "--undecorated", "--pos", "0,1000", "--size",
+                "960x80", "--strut", "0,0,0,80,0,0,0,0,0,0,0,959"});
   std::vector<ScreenInfo> s;
   ASSERT_TRUE(wait_until([&] {
     s = platform::screens_main();

@@ -1,8 +1,10 @@
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/identity.hpp"
 #include "platform/windows.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
@@ -21,7 +23,9 @@ class WindowList : public X11Test {
       if (w.hwnd == id) return w;
     return std::nullopt;
   }
-  static bool listed(std::int64_t id) { return find(platform::list_windows_main(), id).has_value(); }
+  static bool listed(std::int64_t id) {
+    return find(platform::list_windows_main(), id).has_value();
+  }
 };
 
 // No process has this id (pid_max is far below it), so /proc knows nothing about the owner.
@@ -44,9 +48,13 @@ TEST_F(WindowList, KeepsOrdinaryWindowsOfOtherProcessesAndDescribesThem) {
       {"blank title", {"--title", " \t\u3000 "}, true, "testwin", "testwin"},
       {"padded title", {"--title", "  padded  "}, true, "  padded  ", "testwin"},
       {"no _NET_WM_PID", {"--title", "anonymous", "--no-pid"}, true, "anonymous", "testwin"},
-      {"unknown owner, class", {"--title", "ghost", "--pid", kGonePid, "--class", "g,Ghost"},
-       true, "ghost", "Ghost"},
-      {"unknown owner, blank class", {"--title", "nameless", "--pid", kGonePid, "--class", "g, "},
+      {"unknown owner, class",
+       {"--title", "ghost", "--pid", kGonePid, "--class", "g,Ghost"},
+       true,
+       "ghost",
+       "Ghost"},
+      {"unknown owner, blank class",
+       {"--title", "nameless", "--pid", kGonePid, "--class", "g, "},
        false},
       {"2 x 2", {"--title", "tiny", "--undecorated", "--size", "2x2"}, true, "tiny", "testwin"},
       {"1 x 500", {"--title", "sliver", "--undecorated", "--size", "1x500"}, false},
@@ -57,8 +65,7 @@ TEST_F(WindowList, KeepsOrdinaryWindowsOfOtherProcessesAndDescribesThem) {
       {"always below", {"--title", "below", "--state", "below"}, false},
       {"minimised", {"--title", "minimised", "--iconic"}, false},
       {"other desktop", {"--title", "elsewhere", "--desktop", "1"}, false},
-      {"all desktops", {"--title", "sticky", "--desktop", "0xFFFFFFFF"}, true, "sticky",
-       "testwin"},
+      {"all desktops", {"--title", "sticky", "--desktop", "0xFFFFFFFF"}, true, "sticky", "testwin"},
   };
   std::vector<TestWin> wins;
   wins.reserve(cases.size());
@@ -105,10 +112,21 @@ TEST_F(WindowList, LeavesOutThisProgramsOwnWindows) {
   const std::int64_t silent = probe.own_window("own without pid", false);
   ASSERT_NE(announced, 0);
   ASSERT_NE(silent, 0);
+  // A window as the program makes its bars, known by the id of its toplevel.
+  GtkWidget* gtk = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  EXPECT_EQ(platform::controller_hwnd(GTK_WINDOW(gtk)).error(), "x11_window is null");
+  gtk_widget_show(gtk);
+  auto bar = platform::controller_hwnd(GTK_WINDOW(gtk));
+  ASSERT_TRUE(bar.ok()) << bar.error();
+  ASSERT_TRUE(wait_until([&] { return probe.managed(*bar) && probe.viewable(*bar); }));
+  EXPECT_TRUE(platform::get_rect(*bar).has_value());
+
   TestWin other({"--title", "other"});
   ASSERT_TRUE(wait_until([&] { return listed(other.id()); }));
   EXPECT_FALSE(listed(announced));
   EXPECT_FALSE(listed(silent));
+  EXPECT_FALSE(listed(*bar));
+  gtk_widget_destroy(gtk);
   probe.destroy(announced);
   probe.destroy(silent);
 }
@@ -136,7 +154,8 @@ TEST_F(WindowList, ReadsOneWindowWhateverItsStateAndForgetsAGoneOne) {
   TestWin shown({"--title", "described", "--pos", "40,50", "--size", "320x240"});
   TestWin hidden({"--title", "tucked away", "--iconic", "--pos", "60,70", "--size", "200x100"});
   Probe probe;
-  ASSERT_TRUE(wait_until([&] { return platform::get_rect(shown.id()) == probe.frame_rect(shown.id()); }));
+  ASSERT_TRUE(
+      wait_until([&] { return platform::get_rect(shown.id()) == probe.frame_rect(shown.id()); }));
   // The frame is included: bigger than the client, and where the window manager put it.
   auto r = platform::get_rect(shown.id());
   EXPECT_GT(r->w, 320);

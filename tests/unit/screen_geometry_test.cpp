@@ -1,0 +1,66 @@
+#include "platform/screen_geometry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumbrex::platform {
+
+void PrintTo(const Box& b, std::ostream* os) {
+  *os << "(" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << ")";
+}
+
+namespace {
+
+constexpr int kRootW = 1920, kRootH = 1080;
+const Box kLeft{0, 0, 960, 1080}, kRight{960, 0, 960, 1080};
+
+Strut partial(std::vector<std::uint32_t> v) { return *strut_from(v, kRootW, kRootH); }
+
+TEST(ScreenGeometry, StrutsShrinkOnlyTheMonitorsTheyReach) {
+  // A panel along the bottom of the left half, one along the top of everything, one on the
+  // right edge.
+  const std::vector<Strut> struts = {
+      partial({0, 0, 0, 80, 0, 0, 0, 0, 0, 0, 0, 959}),
+      partial({0, 0, 25, 0, 0, 0, 0, 0, 0, 1919, 0, 0}),
+      partial({0, 64, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0}),
+  };
+  EXPECT_EQ(work_area(kLeft, struts, kRootW, kRootH), (Box{0, 25, 960, 975}));
+  EXPECT_EQ(work_area(kRight, struts, kRootW, kRootH), (Box{960, 25, 896, 1055}));
+}
+
+TEST(ScreenGeometry, APlainStrutSpansItsWholeEdgeAndJunkIsIgnored) {
+  const std::uint32_t plain[] = {10, 0, 0, 40};
+  auto s = strut_from(plain, kRootW, kRootH);
+  ASSERT_TRUE(s);
+  const Strut both[] = {*s};
+  EXPECT_EQ(work_area(kRight, both, kRootW, kRootH), (Box{960, 0, 960, 1040}));
+  EXPECT_EQ(work_area(kLeft, both, kRootW, kRootH), (Box{10, 0, 950, 1040}));
+  const std::uint32_t short_list[] = {1, 2};
+  EXPECT_FALSE(strut_from(short_list, kRootW, kRootH));
+  // Absurd reservations leave an empty work area, never a negative one.
+  const Strut huge[] = {partial({0, 0, 5000, 5000, 0, 0, 0, 0, 0, 1919, 0, 1919})};
+  EXPECT_EQ(work_area(kLeft, huge, kRootW, kRootH).h, 0);
+}
+
+TEST(ScreenGeometry, WorkareaPropertyIsClippedToTheMonitor) {
+  EXPECT_EQ(clip_to(kRight, {0, 25, 1920, 1000}), (Box{960, 25, 960, 1000}));
+  EXPECT_EQ(clip_to(kRight, {0, 0, 500, 500}), kRight) << "no overlap: the whole monitor";
+}
+
+TEST(ScreenGeometry, APointBelongsToTheFirstMonitorHoldingIt) {
+  const std::vector<ScreenInfo> s = {screen_info(7, kLeft, kLeft), screen_info(8, kRight, kRight)};
+  struct Case {
+    double x, y;
+    int id;  // 0: none
+  };
+  const Case cases[] = {{0, 0, 7},    {959.9, 1079, 7}, {960, 500, 8}, {1919, 0, 8},
+                        {1920, 0, 0}, {500, 1080, 0},   {-0.1, 10, 0}};
+  for (const Case& c : cases) {
+    const ScreenInfo* at = screen_at(s, c.x, c.y);
+    EXPECT_EQ(at ? static_cast<int>(at->id) : 0, c.id) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+}  // namespace lumbrex::platform

@@ -1,0 +1,69 @@
+#include <optional>
+
+#include "commands/dispatcher.hpp"
+#include "x11_fixture.hpp"
+#include "x11_probe.hpp"
+#include "x11_testwin.hpp"
+
+namespace lumbrex::testing {
+namespace {
+
+using commands::Value;
+
+class DispatchPlatform : public X11Test {
+ protected:
+  // Sends one request as a page would and waits for its one reply, serving the main loop.
+  static Result<Value> call(std::string_view name, const nlohmann::json& args,
+                            commands::Caller caller = {"main", 0, nullptr}) {
+    std::optional<Result<Value>> reply;
+    const bool known = commands::dispatch(name, args, caller,
+                                          [&](Result<Value> r) { reply.emplace(std::move(r)); });
+    EXPECT_TRUE(known) << name;
+    EXPECT_TRUE(wait_until([&] { return reply.has_value(); })) << name << " never replied";
+    return reply.value_or(Result<Value>(fail("no reply")));
+  }
+};
+
+TEST_F(DispatchPlatform, GetWindowRectDecodesItsArgumentAndAnswersNullForNoWindow) {
+  auto fractional = call("get_window_rect", {{"hwnd", 1.5}});
+  ASSERT_FALSE(fractional.ok());
+  EXPECT_EQ(fractional.error().rfind("invalid args `hwnd` for command `get_window_rect`: ", 0), 0u)
+      << fractional.error();
+
+  Probe probe;
+  auto none = call("get_window_rect", {{"hwnd", probe.unused_id()}});
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_TRUE(none->is_null());
+}
+
+TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
+  TestWin bar({"--title", "bar", "--undecorated", "--pos", "100,25", "--size", "900x36"});
+  TestWin target({"--title", "target", "--pos", "400,400", "--size", "300x200"});
+
+  auto list = call("list_windows", nlohmann::json::object());
+  ASSERT_TRUE(list.ok());
+  std::optional<Value> entry;
+  for (const Value& w : *list)
+    if (w["hwnd"] == target.id()) entry = w;
+  ASSERT_TRUE(entry) << list->dump();
+  EXPECT_EQ(entry->dump(), Value({{"hwnd", target.id()},
+                                  {"title", "target"},
+                                  {"pid", target.pid()},
+                                  {"process", "testwin"},
+                                  {"path", std::filesystem::canonical(testwin_path()).string()}})
+                               .dump());
+
+  // A task command: placed on a worker, answered on the main thread.
+  auto placed =
+      call("attach_below", {{"target", target.id()}, {"sizeMode", "keep"}, {"align", "left"}},
+           {"main", bar.id(), nullptr});
+  ASSERT_TRUE(placed.ok()) << placed.error();
+  EXPECT_EQ(placed->dump(), R"({"x":100,"y":59,"w":)" + std::to_string((*placed)["w"].get<int>()) +
+                                R"(,"h":)" + std::to_string((*placed)["h"].get<int>()) + "}");
+  auto rect = call("get_window_rect", {{"hwnd", target.id()}});
+  ASSERT_TRUE(rect.ok());
+  EXPECT_EQ(*rect, *placed);
+}
+
+}  // namespace
+}  // namespace lumbrex::testing
