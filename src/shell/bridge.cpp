@@ -15,17 +15,14 @@ namespace lumbrex::shell {
 namespace {
 constexpr const char* kHandler = "lumbrex";
 
-// Replies are strings; any context can carry a string across to the page, so one of our own
-// serves every reply and no page's context has to outlive its message.
-JSCContext* reply_context() {
-  static JSCContext* ctx = jsc_context_new();
-  return ctx;
-}
-
-void send_reply(WebKitScriptMessageReply* reply, const std::string& body) {
-  JSCValue* value = jsc_value_new_string(reply_context(), body.c_str());
+// The answer is built in the context the request arrived in: a value from a context of our own
+// (a second JavaScript VM in this process) corrupted WebKit's heap under a steady stream of
+// large replies. Releases both references it is given.
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& body) {
+  JSCValue* value = jsc_value_new_string(context, body.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+  g_object_unref(context);
   webkit_script_message_reply_unref(reply);
 }
 
@@ -45,7 +42,7 @@ std::string encode(const Result<nlohmann::ordered_json>& result) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  auto respond = std::make_shared<Responder>(reply);
+  auto respond = std::make_shared<Responder>(reply, jsc_value_get_context(value));
   std::string text;
   if (jsc_value_is_string(value)) {
     char* s = jsc_value_to_string(value);
@@ -64,17 +61,19 @@ std::string label_script(const std::string& label) {
 }
 }  // namespace
 
-Responder::Responder(WebKitScriptMessageReply* reply)
-    : reply_(webkit_script_message_reply_ref(reply)) {}
+Responder::Responder(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)),
+      context_(JSC_CONTEXT(g_object_ref(context))) {}
 
 Responder::~Responder() {
   if (answered_.exchange(true)) return;
   WebKitScriptMessageReply* reply = reply_;
+  JSCContext* context = context_;
   std::string body = encode(fail("the request ended without an answer"));
   if (is_main_thread())
-    send_reply(reply, body);
+    send_reply(reply, context, body);
   else
-    queue_on_main([reply, body] { send_reply(reply, body); });
+    queue_on_main([reply, context, body] { send_reply(reply, context, body); });
 }
 
 void Responder::value(nlohmann::ordered_json v) { send(std::move(v)); }
@@ -83,11 +82,12 @@ void Responder::error(std::string text) { send(fail(std::move(text))); }
 void Responder::send(Result<nlohmann::ordered_json> result) {
   if (answered_.exchange(true)) return;
   WebKitScriptMessageReply* reply = reply_;
+  JSCContext* context = context_;
   std::string body = encode(result);
   if (is_main_thread())
-    send_reply(reply, body);
+    send_reply(reply, context, body);
   else
-    queue_on_main([reply, body] { send_reply(reply, body); });
+    queue_on_main([reply, context, body] { send_reply(reply, context, body); });
 }
 
 void attach_bridge(AppWindow& w) {

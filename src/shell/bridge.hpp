@@ -9,6 +9,7 @@
 #include "util/result.hpp"
 
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _JSCContext JSCContext;
 
 namespace lumbrex::shell {
 struct AppWindow;
@@ -18,7 +19,8 @@ struct AppWindow;
 // page hears it on the main thread.
 class Responder {
  public:
-  explicit Responder(WebKitScriptMessageReply* reply);
+  // context is the one the request's value lives in; the answer is built in it.
+  Responder(WebKitScriptMessageReply* reply, JSCContext* context);
   ~Responder();
   Responder(const Responder&) = delete;
   Responder& operator=(const Responder&) = delete;
@@ -29,6 +31,7 @@ class Responder {
 
  private:
   WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
   std::atomic<bool> answered_{false};
 };
 using Respond = std::shared_ptr<Responder>;

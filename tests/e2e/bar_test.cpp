@@ -146,11 +146,14 @@ class BarTest : public ::testing::Test {
     screen_ = *screen;
     // A dock along the bottom edge, so that the work area is not the whole screen.
     dock_ = std::make_unique<TestWin>(std::vector<std::string>{
-        "--type", "dock", "--title", "e2e dock", "--pos", "0," + std::to_string(screen_.height - kDockHeight),
-        "--size", std::to_string(screen_.width) + "x" + std::to_string(kDockHeight), "--strut",
-        "0,0,0," + std::to_string(kDockHeight) + ",0,0,0,0,0,0,0," + std::to_string(screen_.width - 1)});
+        "--type", "dock", "--title", "e2e dock", "--pos",
+        "0," + std::to_string(screen_.height - kDockHeight), "--size",
+        std::to_string(screen_.width) + "x" + std::to_string(kDockHeight), "--strut",
+        "0,0,0," + std::to_string(kDockHeight) + ",0,0,0,0,0,0,0," +
+            std::to_string(screen_.width - 1)});
     ASSERT_TRUE(dock_->ok());
-    home_.write("window-state.json", R"({"main": {"x": 100, "y": 25, "width": 900, "height": 36}})");
+    home_.write("window-state.json",
+                R"({"main": {"x": 100, "y": 25, "width": 900, "height": 36}})");
   }
 
   void TearDown() override {
@@ -232,7 +235,8 @@ class BarTest : public ::testing::Test {
 TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetach) {
   registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true},)"
              R"({"id":"u2","name":"Off","match":"otherwin","enabled":false}])");
-  TestWin editor({"--title", "notes.txt - myproj - Editor", "--pos", "300,400", "--size", "400x300"});
+  TestWin editor(
+      {"--title", "notes.txt - myproj - Editor", "--pos", "300,400", "--size", "400x300"});
   TestWin second({"--title", "Untitled", "--pos", "700,500"});
   TestWin other(program_named("otherwin"), {"--title", "not registered"});
   ASSERT_TRUE(editor.ok() && second.ok() && other.ok());
@@ -267,8 +271,8 @@ TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetac
   // Dragging the bar by its grip takes the window along.
   const int gx = bar->x + (*snap)["grip"]["x"].get<int>();
   const int gy = bar->y + (*snap)["grip"]["y"].get<int>();
-  std::string drag = "mousemove " + std::to_string(gx) + " " + std::to_string(gy) +
-                     " mousedown 1 sleep 0.3";
+  std::string drag =
+      "mousemove " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1 sleep 0.3";
   for (int step = 1; step <= 10; ++step)
     drag += " mousemove " + std::to_string(gx + 15 * step) + " " + std::to_string(gy + 10 * step) +
             " sleep 0.05";
@@ -303,8 +307,9 @@ TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetac
 }
 
 TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
-  registered(R"([{"id":"u1","name":"Closer","match":"testwin","enabled":true},)"
-             R"({"id":"u2","name":"Keeper","match":"keepwin","enabled":true,"closeAction":"minimize"}])");
+  registered(
+      R"([{"id":"u1","name":"Closer","match":"testwin","enabled":true},)"
+      R"({"id":"u2","name":"Keeper","match":"keepwin","enabled":true,"closeAction":"minimize"}])");
   TestWin closer({"--title", "closer"});
   TestWin keeper(program_named("keepwin"), {"--title", "keeper"});
   ASSERT_TRUE(closer.ok() && keeper.ok());
@@ -323,14 +328,16 @@ TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
   };
 
   click_close(*find_tab(*snap, "Keeper · keeper"));
-  EXPECT_TRUE(wait_until([&] { return probe_.has_state(keeper.id(), "_NET_WM_STATE_HIDDEN"); }, 10s))
+  EXPECT_TRUE(
+      wait_until([&] { return probe_.has_state(keeper.id(), "_NET_WM_STATE_HIDDEN"); }, 10s))
       << "the keeper window was not minimised";
   EXPECT_TRUE(probe_.exists(keeper.id()));
 
   snap = wait_strip([](const json& s) { return find_tab(s, "Closer · closer") != nullptr; });
   ASSERT_TRUE(snap);
   click_close(*find_tab(*snap, "Closer · closer"));
-  EXPECT_TRUE(wait_until([&] { return closer.exited(); }, 10s)) << "the closer window did not close";
+  EXPECT_TRUE(wait_until([&] { return closer.exited(); }, 10s))
+      << "the closer window did not close";
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Closer · closer") == nullptr; }));
   EXPECT_FALSE(keeper.exited());
 }
@@ -386,7 +393,8 @@ TEST_F(BarTest, ThemeAndRandomModeChangeTheBarsColours) {
   };
 
   EXPECT_TRUE(colours_are(0x1f2b26, 0x3ecf8e))
-      << "forest expected, bar " << hex(screen_pixel(px, py)) << " line " << hex(screen_pixel(px, ly));
+      << "forest expected, bar " << hex(screen_pixel(px, py)) << " line "
+      << hex(screen_pixel(px, ly));
   screenshot("bar-theme-forest");
 
   // In random mode the main bar takes the theme of its label's hash: sky.
