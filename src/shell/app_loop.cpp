@@ -81,7 +81,8 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
   // Closing the pages lets the web processes end their work (page storage included) before the
   // process goes.
   destroy_all_windows();
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  for (int i = 0; i < 200 && g_main_context_pending(nullptr); ++i)
+    g_main_context_iteration(nullptr, FALSE);
   g_loop.running = false;
   return g_loop.status;
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kFileName = "window-state.json";
 
 Records g_records;
+std::string g_written;  // what the file holds since our last write
 
 std::optional<int> as_int(const nlohmann::json& obj, const char* key) {
   auto it = obj.find(key);
@@ -65,7 +66,12 @@ void update(const std::string& label, const Record& record) {
 }
 
 Status save() {
-  return store::write_file_atomic(logger::data_dir() / kFileName, serialize(g_records));
+  // The main bar asks every few seconds; an unchanged file is not written (and synced) again.
+  std::string text = serialize(g_records);
+  if (text == g_written) return ok();
+  auto written = store::write_file_atomic(logger::data_dir() / kFileName, text);
+  if (written) g_written = std::move(text);
+  return written;
 }
 
 }  // namespace lumbrex::shell::geometry

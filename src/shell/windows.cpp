@@ -68,7 +68,10 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
+  // The view goes after this handler; nothing of it may reach the record erased below.
   detach_bridge(*w);
+  g_signal_handlers_disconnect_by_data(w->view, w);
+  g_signal_handlers_disconnect_by_data(w->window, w);
   auto& all = table();
   for (auto it = all.begin(); it != all.end(); ++it)
     if (it->get() == w) {

@@ -281,7 +281,7 @@ TEST_F(ShellTest, CloseRequestGoesToThePageThatListensElseTheWindowGoes) {
       report('main-close-asked', true);
     });
     await report('main-listening', true);
-    const extra = await lumbrex.windows.create('bar-close1', { url: 'index.html', focus: false });
+    const extra = await lumbrex.windows.create('bar-close1', { url: 'index.html', title: 'e2e extra', focus: false });
     await extra.close();
     let gone = false;
     for (let i = 0; i < 100 && !gone; i++) {

@@ -7,6 +7,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -240,6 +242,11 @@ bool AppProcess::start() {
   if (pid_ > 0 && !status_) return false;
   status_.reset();
   std::string binary = std::getenv("LUMBREX_BIN") ? std::getenv("LUMBREX_BIN") : LUMBREX_PATH;
+  if (::access(binary.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "app_process: %s is not an executable: %s\n", binary.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
 
   log_offsets_.clear();
   std::error_code ec;
@@ -280,6 +287,10 @@ bool AppProcess::start() {
     }
     char* argv[] = {binary.data(), nullptr};
     ::execve(binary.c_str(), argv, envp.data());
+    const char failed[] = "app_process: cannot execute ";
+    (void)!::write(2, failed, sizeof failed - 1);
+    (void)!::write(2, binary.c_str(), binary.size());
+    (void)!::write(2, "\n", 1);
     _exit(127);
   }
   if (out >= 0) ::close(out);
@@ -397,15 +408,21 @@ std::optional<XWindow> AppProcess::wait_for_window(const std::string& title,
 bool AppProcess::request_close(std::uint32_t window) const {
   X x;
   if (!x.ok()) return false;
+  // Through the window manager, as its close button does: _NET_CLOSE_WINDOW to the root, which
+  // the manager turns into WM_DELETE_WINDOW for the client.
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
   ev.window = window;
-  ev.type = x.atom("WM_PROTOCOLS");
-  ev.data.data32[0] = x.atom("WM_DELETE_WINDOW");
-  ev.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(x.c(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-  return xcb_flush(x.c()) > 0;
+  ev.type = x.atom("_NET_CLOSE_WINDOW");
+  ev.data.data32[0] = XCB_CURRENT_TIME;
+  ev.data.data32[1] = 2;  // source: a pager, which the manager obeys without focus checks
+  xcb_send_event(x.c(), 0, x.root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  auto* sync = xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr);
+  free(sync);  // a round trip: the request has reached the server before we hang up
+  return sync != nullptr;
 }
 
 std::string AppProcess::output() const {

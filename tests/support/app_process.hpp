@@ -121,7 +121,8 @@ class AppProcess {
   std::optional<XWindow> wait_for_window(const std::string& title,
                                          const std::function<bool(const XWindow&)>& pred = {},
                                          Clock::duration timeout = 20s) const;
-  // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
+  // Asks the window to close the way the window manager's close button does (_NET_CLOSE_WINDOW,
+  // which the manager turns into WM_DELETE_WINDOW).
   bool request_close(std::uint32_t window) const;
 
   // Standard output and error of the process so far.
