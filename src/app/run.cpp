@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/lifecycle.hpp"
-#include "app/panic.hpp"
 #include "app/windows.hpp"
 #include "logger/log.hpp"
+#include "logger/panic.hpp"
 #include "logger/session.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "logger/log.hpp"
+#include "platform/identity.hpp"
 #include "shell/main_thread.hpp"
 
 namespace lumbrex::bar {
@@ -81,7 +82,7 @@ Result<GtkWindow*> drag_window(const commands::Caller& bar) {
   if (!shell::is_main_thread()) return fail("bar drag runs on the main thread only");
   auto window = native_window(bar);
   if (!window) return window;
-  if (bar.xid == 0) return fail("x11_window is null");
+  if (auto id = platform::controller_hwnd(*window); !id) return fail(id.error());
   return window;
 }
 }  // namespace

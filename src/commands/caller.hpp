@@ -7,7 +7,6 @@ namespace lumbrex::commands {
 
 struct Caller {
   std::string label;       // "main", "bar-…", "settings", "update"
-  std::int64_t xid = 0;    // X id of the window's toplevel (controller_hwnd); 0 when not realised
   void* window = nullptr;  // the GtkWindow, for the commands that act on the bar itself
 };
 

@@ -13,6 +13,7 @@
 #include "logger/paths.hpp"
 #include "platform/control.hpp"
 #include "platform/icons.hpp"
+#include "platform/identity.hpp"
 #include "platform/placement.hpp"
 #include "platform/windows.hpp"
 #include "shell/main_thread.hpp"
@@ -74,7 +75,12 @@ Work placement(const Args& a, const Caller& c,
   auto target = a.integer("target");
   auto size_mode = a.text("sizeMode");
   auto align = a.text("align");
-  return [=, bar = c.xid] { return rect_or(place(bar, target, size_mode, align)); };
+  // The bar's id is read here, on the main thread, where GTK may be asked.
+  auto bar = platform::controller_hwnd(static_cast<GtkWindow*>(c.window));
+  return [=]() -> Result<Value> {
+    if (!bar) return Error{bar.error()};
+    return rect_or(place(*bar, target, size_mode, align));
+  };
 }
 
 const std::array kCommands = {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "logger/log.hpp"
+#include "logger/panic.hpp"
 #include "shell/geometry_store.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -22,20 +23,14 @@ struct Loop {
 };
 Loop g_loop;
 
-[[noreturn]] void abort_start(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
 gboolean on_ready(gpointer) {
   for (const auto& config : g_loop.windows) {
     auto made = open_window(config);
-    if (!made) abort_start("Failed to setup app: window `" + config.label + "`: " + made.error());
+    if (!made) LUMBREX_PANIC("Failed to setup app: window `" + config.label + "`: " + made.error());
   }
   if (g_loop.hooks.setup) {
     Status done = g_loop.hooks.setup();
-    if (!done) abort_start("Failed to setup app: " + done.error());
+    if (!done) LUMBREX_PANIC("Failed to setup app: " + done.error());
   }
   return G_SOURCE_REMOVE;
 }

@@ -295,7 +295,6 @@ commands::Caller caller_of(const AppWindow& w) {
   commands::Caller c;
   c.label = w.label;
   c.window = w.window;
-  c.xid = x_id_of(GTK_WIDGET(w.window));
   return c;
 }
 

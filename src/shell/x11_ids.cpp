@@ -4,12 +4,6 @@
 
 namespace lumbrex::shell {
 
-std::int64_t x_id_of(GtkWidget* widget) {
-  GdkWindow* gdk = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
-  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return 0;
-  return static_cast<std::int64_t>(GDK_WINDOW_XID(gdk));
-}
-
 guint32 x_server_time(GtkWidget* widget) {
   GdkWindow* gdk = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
   if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return GDK_CURRENT_TIME;

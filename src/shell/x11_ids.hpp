@@ -7,9 +7,6 @@
 
 namespace lumbrex::shell {
 
-// The X id of the widget's toplevel GdkWindow; 0 before it is realised or off X11.
-std::int64_t x_id_of(GtkWidget* widget);
-
 // A current X server timestamp for the widget's window (for focus requests the window manager
 // accepts), or GDK_CURRENT_TIME.
 guint32 x_server_time(GtkWidget* widget);

@@ -160,35 +160,6 @@ bool wait_until(const std::function<bool()>& pred, Clock::duration timeout) {
   }
 }
 
-// --- TempHome ----------------------------------------------------------------------------------
-
-TempHome::TempHome() {
-  std::string pattern = (fs::temp_directory_path() / "lumbrex-e2e-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  home_ = pattern;
-  for (const auto& d : {data_home(), config_home(), cache_home()}) fs::create_directories(d);
-}
-
-TempHome::~TempHome() {
-  if (std::getenv("LUMBREX_KEEP_TEST_HOME")) return;
-  std::error_code ec;
-  fs::remove_all(home_, ec);
-}
-
-fs::path TempHome::resolve(const fs::path& path) const {
-  return path.is_absolute() ? path : data_dir() / path;
-}
-
-void TempHome::write(const fs::path& path, const std::string& content) const {
-  fs::path full = resolve(path);
-  fs::create_directories(full.parent_path());
-  std::ofstream(full, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::optional<std::string> TempHome::read(const fs::path& path) const {
-  return slurp(resolve(path));
-}
-
 std::optional<ScreenSize> screen_size() {
   X x;
   if (!x.ok()) return std::nullopt;

@@ -29,37 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_home.hpp"
+
 namespace lumbrex::test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// A fresh HOME with XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME under it; removed when
-// it goes (kept when LUMBREX_KEEP_TEST_HOME is set, for a look afterwards).
-class TempHome {
- public:
-  TempHome();
-  ~TempHome();
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-
-  const fs::path& home() const { return home_; }
-  fs::path data_home() const { return home_ / ".local" / "share"; }
-  fs::path config_home() const { return home_ / ".config"; }
-  fs::path cache_home() const { return home_ / ".cache"; }
-  fs::path data_dir() const { return data_home() / "com.quendorlabs.lumbrex"; }
-  fs::path log_dir() const { return data_dir() / "logs"; }
-
-  // Writes a file (creating its directories); relative paths are under data_dir().
-  void write(const fs::path& path, const std::string& content) const;
-  // The file's content, or none when it cannot be read; relative paths are under data_dir().
-  std::optional<std::string> read(const fs::path& path) const;
-
- private:
-  fs::path resolve(const fs::path& path) const;
-  fs::path home_;
-};
+using testing::TempHome;
 
 // One of our X windows as the window manager shows it.
 struct XWindow {

@@ -6,53 +6,55 @@
 #include <stdexcept>
 
 namespace lumbrex::testing {
+namespace fs = std::filesystem;
 namespace {
-std::string getenv_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-void restore(const char* name, const std::string& value) {
-  if (value.empty())
-    ::unsetenv(name);
-  else
-    ::setenv(name, value.c_str(), 1);
-}
+constexpr const char* kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
 }  // namespace
 
-TempHome::TempHome()
-    : saved_home_(getenv_or_empty("HOME")),
-      saved_data_(getenv_or_empty("XDG_DATA_HOME")),
-      saved_config_(getenv_or_empty("XDG_CONFIG_HOME")) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lumbrex-home-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = tmpl;
-  std::filesystem::create_directories(root_ / "share");
-  std::filesystem::create_directories(root_ / "config");
-  ::setenv("HOME", root_.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (root_ / "share").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+TempHome::TempHome() {
+  std::string pattern = (fs::temp_directory_path() / "lumbrex-home-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  home_ = pattern;
+  const fs::path dirs[] = {home_, data_home(), config_home(), cache_home()};
+  for (int i = 0; i < 4; ++i) {
+    if (const char* v = std::getenv(kVars[i])) saved_[i] = v;
+    fs::create_directories(dirs[i]);
+    ::setenv(kVars[i], dirs[i].c_str(), 1);
+  }
 }
 
 TempHome::~TempHome() {
-  restore("HOME", saved_home_);
-  restore("XDG_DATA_HOME", saved_data_);
-  restore("XDG_CONFIG_HOME", saved_config_);
+  for (int i = 0; i < 4; ++i) {
+    if (saved_[i])
+      ::setenv(kVars[i], saved_[i]->c_str(), 1);
+    else
+      ::unsetenv(kVars[i]);
+  }
+  if (std::getenv("LUMBREX_KEEP_TEST_HOME")) return;
   std::error_code ignored;
   // Tests may leave read-only folders behind; make them removable first.
-  for (auto& e : std::filesystem::recursive_directory_iterator(root_, ignored))
-    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(root_, ignored);
+  for (auto& e : fs::recursive_directory_iterator(home_, ignored))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(home_, ignored);
 }
 
-std::filesystem::path TempHome::data_dir() const {
-  return root_ / "share" / "com.quendorlabs.lumbrex";
+fs::path TempHome::resolve(const fs::path& path) const {
+  return path.is_absolute() ? path : data_dir() / path;
 }
 
-std::filesystem::path TempHome::log_dir() const { return data_dir() / "logs"; }
+void TempHome::write(const fs::path& path, const std::string& content) const {
+  fs::path full = resolve(path);
+  fs::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary | std::ios::trunc) << content;
+}
 
-std::string read_file(const std::filesystem::path& path) {
+std::optional<std::string> TempHome::read(const fs::path& path) const {
+  std::ifstream in(resolve(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

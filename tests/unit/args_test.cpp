@@ -11,7 +11,7 @@ using nlohmann::json;
 // Runs a command that is answered on the spot, as the shell would, and returns its reply.
 std::optional<Result<Value>> call(std::string_view name, const json& args) {
   std::optional<Result<Value>> got;
-  bool known = dispatch(name, args, Caller{"main", 0, nullptr},
+  bool known = dispatch(name, args, Caller{"main", nullptr},
                         [&](Result<Value> r) { got.emplace(std::move(r)); });
   if (!known) return std::nullopt;
   return got;

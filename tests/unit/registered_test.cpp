@@ -39,7 +39,7 @@ TEST(Registered, UnreadableContentReadsAsEmpty) {
 TEST(Registered, UnwritableDirectoryGivesTheSystemsErrorText) {
   testing::TempHome home;
   // A plain file where the data directory should be: nothing can be created inside it.
-  std::filesystem::create_directories(home.root() / "share");
+  std::filesystem::create_directories(home.home() / "share");
   std::ofstream(home.data_dir()) << "in the way";
   auto s = set_registered("[]");
   ASSERT_FALSE(s.ok());

@@ -1,6 +1,10 @@
+#include <gtk/gtk.h>
+
 #include <optional>
 
 #include "commands/dispatcher.hpp"
+#include "platform/identity.hpp"
+#include "platform/windows.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"
@@ -14,7 +18,7 @@ class DispatchPlatform : public X11Test {
  protected:
   // Sends one request as a page would and waits for its one reply, serving the main loop.
   static Result<Value> call(std::string_view name, const nlohmann::json& args,
-                            commands::Caller caller = {"main", 0, nullptr}) {
+                            commands::Caller caller = {"main", nullptr}) {
     std::optional<Result<Value>> reply;
     const bool known = commands::dispatch(name, args, caller,
                                           [&](Result<Value> r) { reply.emplace(std::move(r)); });
@@ -37,7 +41,16 @@ TEST_F(DispatchPlatform, GetWindowRectDecodesItsArgumentAndAnswersNullForNoWindo
 }
 
 TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
-  TestWin bar({"--title", "bar", "--undecorated", "--pos", "100,25", "--size", "900x36"});
+  // The calling bar is a window of this process, as the program's own bars are.
+  GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(bar), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(bar), 900, 36);
+  gtk_window_move(GTK_WINDOW(bar), 100, 25);
+  gtk_widget_show(bar);
+  ASSERT_TRUE(wait_until([&] {
+    auto id = platform::controller_hwnd(GTK_WINDOW(bar));
+    return id && platform::get_rect(*id) == platform::Rect{100, 25, 900, 36};
+  }));
   TestWin target({"--title", "target", "--pos", "400,400", "--size", "300x200"});
 
   auto list = call("list_windows", nlohmann::json::object());
@@ -56,13 +69,14 @@ TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
   // A task command: placed on a worker, answered on the main thread.
   auto placed =
       call("attach_below", {{"target", target.id()}, {"sizeMode", "keep"}, {"align", "left"}},
-           {"main", bar.id(), nullptr});
+           {"main", bar});
   ASSERT_TRUE(placed.ok()) << placed.error();
   EXPECT_EQ(placed->dump(), R"({"x":100,"y":59,"w":)" + std::to_string((*placed)["w"].get<int>()) +
                                 R"(,"h":)" + std::to_string((*placed)["h"].get<int>()) + "}");
   auto rect = call("get_window_rect", {{"hwnd", target.id()}});
   ASSERT_TRUE(rect.ok());
   EXPECT_EQ(*rect, *placed);
+  gtk_widget_destroy(bar);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class Icons : public X11Test {
   }
 
   static fs::path program(const std::string& name) {
-    fs::path p = home().root() / "bin" / name;
+    fs::path p = home().home() / "bin" / name;
     fs::create_directories(p.parent_path());
     fs::copy_file(testwin_path(), p, fs::copy_options::overwrite_existing);
     return p;
@@ -74,7 +74,7 @@ class Icons : public X11Test {
 
 TEST_F(Icons, TheDesktopEntryOfAProgramGivesItsIcon) {
   const fs::path tool = program("lumbrex-icon-tool");
-  const fs::path share = home().root() / "share";
+  const fs::path share = home().data_home();
   solid_png(share / "icons/hicolor/48x48/apps/lumbrex-icon-tool.png", {200, 30, 40});
   fs::create_directories(share / "applications");
   std::ofstream(share / "applications/lumbrex-icon-tool.desktop")
@@ -104,7 +104,7 @@ TEST_F(Icons, AProgramWithoutEntryGetsTheGenericIconAndNothingGetsNone) {
   g_object_unref(icon);
 
   EXPECT_EQ(platform::icon_data_url_main(""), std::nullopt);
-  EXPECT_EQ(platform::icon_data_url_main((home().root() / "no such program").string()),
+  EXPECT_EQ(platform::icon_data_url_main((home().home() / "no such program").string()),
             std::nullopt);
   EXPECT_EQ(platform::get_icon(""), std::nullopt);
 }

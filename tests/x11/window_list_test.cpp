@@ -33,7 +33,7 @@ constexpr const char* kGonePid = "2000000000";
 
 TEST_F(WindowList, KeepsOrdinaryWindowsOfOtherProcessesAndDescribesThem) {
   // The executable's own name is what the process is called; spaces in it are kept.
-  const fs::path spaced = home().root() / " spaced tw ";
+  const fs::path spaced = home().home() / " spaced tw ";
   fs::copy_file(testwin_path(), spaced, fs::copy_options::overwrite_existing);
 
   struct Case {

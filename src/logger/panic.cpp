@@ -1,4 +1,4 @@
-#include "app/panic.hpp"
+#include "logger/panic.hpp"
 
 #include <signal.h>
 
@@ -7,7 +7,7 @@
 
 #include "logger/session.hpp"
 
-namespace lumbrex::app {
+namespace lumbrex::logger {
 
 void panic_at(const char* file, int line, const std::string& message) {
   logger::write_panic_line(file, line, message.c_str());
@@ -16,4 +16,4 @@ void panic_at(const char* file, int line, const std::string& message) {
   std::abort();
 }
 
-}  // namespace lumbrex::app
+}  // namespace lumbrex::logger
