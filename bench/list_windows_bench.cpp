@@ -30,7 +30,7 @@ bool ensure_windows(int count) {
   std::set<std::int64_t> ours, theirs;
   for (const auto& w : lumbrex::platform::list_windows_main()) ours.insert(w.hwnd);
   lumbrex::bench::XlibReader xlib;
-  for (const auto& w : xlib.list()) theirs.insert(static_cast<std::int64_t>(w.id));
+  for (const auto& w : xlib.list()) theirs.insert(w.hwnd);
   if (ours != theirs || static_cast<int>(ours.size()) != count) {
     std::fprintf(stderr, "readers disagree: %zu vs %zu windows (want %d)\n", ours.size(),
                  theirs.size(), count);

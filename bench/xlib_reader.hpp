@@ -13,15 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace lumbrex::bench {
+#include "platform/types.hpp"
 
-struct XlibWindow {
-  std::uint64_t id = 0;
-  std::string title;
-  std::uint32_t pid = 0;
-  std::string process;
-  std::string path;
-};
+namespace lumbrex::bench {
 
 class XlibReader {
  public:
@@ -35,8 +29,8 @@ class XlibReader {
   }
   bool ok() const { return d_ != nullptr; }
 
-  std::vector<XlibWindow> list() {
-    std::vector<XlibWindow> out;
+  std::vector<platform::WinInfo> list() {
+    std::vector<platform::WinInfo> out;
     auto stacking = cardinals(root_, "_NET_CLIENT_LIST_STACKING");
     auto current = cardinals(root_, "_NET_CURRENT_DESKTOP");
     const Atom normal = atom("_NET_WM_WINDOW_TYPE_NORMAL"),
@@ -73,8 +67,8 @@ class XlibReader {
         continue;
       if (pid.empty() || pid[0] == own || fw < 2 || fh < 2) continue;
 
-      XlibWindow x;
-      x.id = w;
+      platform::WinInfo x;
+      x.hwnd = static_cast<std::int64_t>(w);
       x.pid = static_cast<std::uint32_t>(pid[0]);
       std::error_code ec;
       auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(x.pid) + "/exe", ec);

@@ -26,10 +26,8 @@ Status setup() {
     logger::log_line("WARN",
                      "직전 세션이 정상 종료되지 않았습니다 (크래시/멈춤/강제종료 의심) — 위 로그 "
                      "마지막 줄 확인");
-  auto windows =
-      shell::run_on_main_blocking<std::vector<platform::WinInfo>>(platform::list_windows_main)
-          .value_or(std::vector<platform::WinInfo>{});
-  logger::log_line("INFO", platform::enum_line(windows, platform::accessibility_status()));
+  logger::log_line("INFO",
+                   platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   return ok();
 }
 

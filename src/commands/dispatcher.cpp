@@ -60,11 +60,8 @@ void reveal_folder(const std::filesystem::path& dir) {
 }
 
 Value window_list() {
-  auto list =
-      shell::run_on_main_blocking<std::vector<platform::WinInfo>>(platform::list_windows_main)
-          .value_or(std::vector<platform::WinInfo>{});
   Value out = Value::array();
-  for (const auto& w : list) out.push_back(platform::to_json(w));
+  for (const auto& w : platform::list_windows()) out.push_back(platform::to_json(w));
   return out;
 }
 
@@ -90,8 +87,7 @@ const std::array kCommands = {
             [](const Args& a, const Caller&) -> Work {
               auto path = a.text("path");
               return [path]() -> Result<Value> {
-                if (path.empty()) return Value(nullptr);
-                auto url = platform::icon_data_url_main(path);
+                auto url = platform::get_icon(path);
                 return url ? Value(*url) : Value(nullptr);
               };
             }},

@@ -79,6 +79,13 @@ Responder::~Responder() {
 void Responder::value(nlohmann::ordered_json v) { send(std::move(v)); }
 void Responder::error(std::string text) { send(fail(std::move(text))); }
 
+void Responder::done(const Status& status) {
+  if (status)
+    value(nullptr);
+  else
+    error(status.error());
+}
+
 void Responder::send(Result<nlohmann::ordered_json> result) {
   if (answered_.exchange(true)) return;
   WebKitScriptMessageReply* reply = reply_;

@@ -28,6 +28,8 @@ class Responder {
   void value(nlohmann::ordered_json v);
   void error(std::string text);
   void send(Result<nlohmann::ordered_json> result);
+  // null for success, the error text otherwise.
+  void done(const Status& status);
 
  private:
   WebKitScriptMessageReply* reply_;

@@ -73,13 +73,7 @@ AppWindow* target(std::string_view op, const json& args, const Respond& respond)
 
 Op window_op_of(std::string_view name, WindowOp op) {
   return [name, op](const json& args, AppWindow&, const Respond& respond) {
-    if (AppWindow* w = target(name, args, respond)) {
-      auto done = apply_window_op(*w, op);
-      if (done)
-        respond->value(nullptr);
-      else
-        respond->error(done.error());
-    }
+    if (AppWindow* w = target(name, args, respond)) respond->done(apply_window_op(*w, op));
   };
 }
 
@@ -173,29 +167,13 @@ const std::map<std::string, Op, std::less<>>& table() {
          respond->value(autostart::is_enabled());
        }},
       {"autostart.enable",
-       [](const json&, AppWindow&, const Respond& respond) {
-         auto done = autostart::enable();
-         if (done)
-           respond->value(nullptr);
-         else
-           respond->error(done.error());
-       }},
-      {"autostart.disable",
-       [](const json&, AppWindow&, const Respond& respond) {
-         auto done = autostart::disable();
-         if (done)
-           respond->value(nullptr);
-         else
-           respond->error(done.error());
-       }},
+       [](const json&, AppWindow&, const Respond& respond) { respond->done(autostart::enable()); }},
+      {"autostart.disable", [](const json&, AppWindow&,
+                               const Respond& respond) { respond->done(autostart::disable()); }},
       {"openUrl",
        [](const json& args, AppWindow&, const Respond& respond) {
-         open_url(need_string("openUrl", args, "url"), [respond](Status done) {
-           if (done)
-             respond->value(nullptr);
-           else
-             respond->error(done.error());
-         });
+         open_url(need_string("openUrl", args, "url"),
+                  [respond](Status done) { respond->done(done); });
        }},
       {"saveWindowState",
        [](const json& args, AppWindow&, const Respond& respond) {

@@ -151,15 +151,6 @@ pid_t parent_of(pid_t pid) {
 }
 }  // namespace
 
-bool wait_until(const std::function<bool()>& pred, Clock::duration timeout) {
-  auto deadline = Clock::now() + timeout;
-  while (true) {
-    if (pred()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-}
-
 std::optional<ScreenSize> screen_size() {
   X x;
   if (!x.ok()) return std::nullopt;
@@ -309,7 +300,7 @@ std::optional<std::string> AppProcess::wait_for_log(const std::string& text,
           }
         return false;
       },
-      timeout);
+      timeout, kPoll);
   return found;
 }
 
@@ -341,7 +332,7 @@ std::optional<int> AppProcess::wait_exit(Clock::duration timeout) {
         }
         return false;
       },
-      timeout);
+      timeout, kPoll);
   if (status_) ::kill(-pid_, SIGKILL);  // helpers left behind, if any
   return status_;
 }
@@ -372,7 +363,7 @@ std::optional<XWindow> AppProcess::wait_for_window(const std::string& title,
         }
         return false;
       },
-      timeout);
+      timeout, kPoll);
   return ok ? last : std::nullopt;
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "temp_home.hpp"
+#include "wait.hpp"
 
 namespace lumbrex::test {
 
@@ -118,7 +119,6 @@ class AppProcess {
   fs::path output_file_;
 };
 
-// Runs pred every few milliseconds until it holds or the deadline passes.
-bool wait_until(const std::function<bool()>& pred, Clock::duration timeout);
+using testing::wait_until;
 
 }  // namespace lumbrex::test

@@ -32,21 +32,6 @@ std::string whole_log() {
 
 }  // namespace
 
-void pump_main_loop() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  for (;;) {
-    pump_main_loop();
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-}
-
 void X11Test::SetUpTestSuite() {
   if (g_home) return;
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-display";

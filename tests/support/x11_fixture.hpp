@@ -13,16 +13,11 @@
 #include <type_traits>
 
 #include "temp_home.hpp"
+#include "wait.hpp"
 
 namespace lumbrex::testing {
 
 using namespace std::chrono_literals;
-
-// Runs one turn of the default main context if it has work, without blocking.
-void pump_main_loop();
-
-// Calls pred until it holds or the deadline passes, serving the main loop meanwhile.
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds deadline = 5s);
 
 // Runs fn on a thread of its own and serves the main loop until it returns: how a test plays
 // a worker that blocks on the main thread.
