@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/identity.hpp"
+#include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
@@ -26,6 +27,9 @@ Status setup() {
     logger::log_line("WARN",
                      "직전 세션이 정상 종료되지 않았습니다 (크래시/멈춤/강제종료 의심) — 위 로그 "
                      "마지막 줄 확인");
+  // The views exist by now, and with them WebKit's own signal handlers.
+  if (logger::reclaim_crash_handlers())
+    logger::log_line("INFO", "crash handlers taken back from WebKit");
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   return ok();
@@ -37,5 +41,12 @@ void on_exit_requested() {
 }
 
 void on_exit() { logger::session_clean_exit(); }
+
+void on_display_lost() {
+  // Losing the display at logout is an end, not a crash: the next start must not warn.
+  logger::log_line("WARN", "X display connection lost; exiting");
+  logger::session_clean_exit();
+  logger::flush_for(std::chrono::seconds(2));
+}
 
 }  // namespace lumbrex::app

@@ -7,5 +7,6 @@ namespace lumbrex::app {
 Status setup();
 void on_exit_requested();
 void on_exit();
+void on_display_lost();
 
 }  // namespace lumbrex::app

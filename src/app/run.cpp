@@ -10,6 +10,7 @@
 
 #include "app/lifecycle.hpp"
 #include "app/windows.hpp"
+#include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
 #include "logger/panic.hpp"
 #include "logger/session.hpp"
@@ -59,8 +60,10 @@ int run() {
   logger::install_panic_hook();
   shell::mark_main_thread();
   auto windows = build_context_on_big_stack();
-  int status = shell::run(
-      windows, shell::Hooks{.setup = setup, .exit_requested = on_exit_requested, .exit = on_exit});
+  int status = shell::run(windows, shell::Hooks{.setup = setup,
+                                                .exit_requested = on_exit_requested,
+                                                .exit = on_exit,
+                                                .display_lost = on_display_lost});
   // The exit line is queued like any other; give the writer a moment to put it on disk.
   logger::flush_for(std::chrono::seconds(2));
   return status;

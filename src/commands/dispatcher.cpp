@@ -160,7 +160,11 @@ const std::array kCommands = {
             }},
     Command{"get_registered", Runs::Now,
             [](const Args&, const Caller&) -> Work {
-              return [] { return Result<Value>(Value(store::get_registered())); };
+              return []() -> Result<Value> {
+                auto text = store::get_registered();
+                if (!text) return Error{text.error()};
+                return Value(*text);
+              };
             }},
     Command{"set_registered", Runs::Now,
             [](const Args& a, const Caller&) -> Work {
@@ -230,6 +234,18 @@ const Command* find(std::string_view name) {
 
 }  // namespace
 
+Result<Value> run_guarded(std::string_view name, const std::function<Result<Value>()>& work) {
+  // A worker thread or a main-loop callback that lets an exception escape ends the process;
+  // the page gets the same kind of answer as any failed command instead.
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return fail("internal error in `" + std::string(name) + "`: " + e.what());
+  } catch (...) {
+    return fail("internal error in `" + std::string(name) + "`");
+  }
+}
+
 bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& caller,
               Reply reply) {
   const Command* command = find(name);
@@ -242,11 +258,11 @@ bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& c
     return true;
   }
   if (command->runs == Runs::Now) {
-    reply(work());
+    reply(run_guarded(command->name, work));
     return true;
   }
-  shell::run_task([work = std::move(work), reply = std::move(reply)] {
-    auto result = std::make_shared<Result<Value>>(work());
+  shell::run_task([name = command->name, work = std::move(work), reply = std::move(reply)] {
+    auto result = std::make_shared<Result<Value>>(run_guarded(name, work));
     // The loop may already be gone at exit; then nobody is left to answer.
     shell::post_to_main([result, reply] { reply(std::move(*result)); });
   });

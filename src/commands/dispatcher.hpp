@@ -17,4 +17,7 @@ using Reply = std::function<void(Result<Value>)>;
 // on the main thread: at once for *now* commands, when the pool finishes for *task* commands.
 bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& caller, Reply reply);
 
+// Runs a command's work; an exception it throws becomes the error "internal error in `NAME`: …".
+Result<Value> run_guarded(std::string_view name, const std::function<Result<Value>()>& work);
+
 }  // namespace lumbrex::commands

@@ -1,15 +1,27 @@
 #include "logger/format.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
 namespace lumbrex::logger {
 namespace {
+std::atomic<long> g_utc_offset{0};
+
 std::tm local_tm(Clock::time_point when) {
   std::time_t t = Clock::to_time_t(when);
   std::tm tm{};
   localtime_r(&t, &tm);
+  g_utc_offset.store(tm.tm_gmtoff, std::memory_order_relaxed);
   return tm;
+}
+
+void put_digits(char* at, std::int64_t value, int width) noexcept {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 std::string format_day(const std::tm& tm) {
@@ -53,6 +65,41 @@ std::optional<std::chrono::year_month_day> day_of_file_name(std::string_view nam
   if (!ymd.ok()) return std::nullopt;
   return ymd;
 }
+
+FixedStamp fixed_stamp(std::int64_t utc_ms, long utc_offset_seconds) noexcept {
+  std::int64_t local_ms = utc_ms + std::int64_t{utc_offset_seconds} * 1000;
+  std::int64_t days = floor_div(local_ms, 86'400'000);
+  std::int64_t ms = local_ms - days * 86'400'000;
+  // Days since 1970-01-01 to the civil date (proleptic Gregorian), after H. Hinnant.
+  std::int64_t z = days + 719'468;
+  std::int64_t era = floor_div(z, 146'097);
+  std::int64_t doe = z - era * 146'097;
+  std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  std::int64_t mp = (5 * doy + 2) / 153;
+  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  std::int64_t y = yoe + era * 400 + (m <= 2);
+
+  FixedStamp s{};
+  put_digits(s.day, y, 4);
+  s.day[4] = '-';
+  put_digits(s.day + 5, m, 2);
+  s.day[7] = '-';
+  put_digits(s.day + 8, d, 2);
+  put_digits(s.time, ms / 3'600'000, 2);
+  s.time[2] = ':';
+  put_digits(s.time + 3, ms / 60'000 % 60, 2);
+  s.time[5] = ':';
+  put_digits(s.time + 6, ms / 1000 % 60, 2);
+  s.time[8] = '.';
+  put_digits(s.time + 9, ms % 1000, 3);
+  return s;
+}
+
+long last_utc_offset() noexcept { return g_utc_offset.load(std::memory_order_relaxed); }
+
+void refresh_utc_offset() { local_tm(Clock::now()); }
 
 std::chrono::year_month_day cutoff_day(Clock::time_point now, unsigned days) {
   std::tm tm = local_tm(now - std::chrono::seconds(std::int64_t{days} * 86400));

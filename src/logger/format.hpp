@@ -1,6 +1,7 @@
 #pragma once
 // The one log format: "HH:MM:SS.mmm [LEVEL] text", in day files "lumbrex-YYYY-MM-DD.log".
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@ std::string day_file_name(std::string_view day);
 
 // The date of a day file's name, or none when the name is not exactly "lumbrex-%Y-%m-%d.log".
 std::optional<std::chrono::year_month_day> day_of_file_name(std::string_view name);
+
+// What the crash hook writes with, where localtime and strftime may deadlock: the same texts,
+// from a UTC instant and a fixed offset, with no allocation and no time-zone lookup.
+struct FixedStamp {
+  char day[11];   // "YYYY-MM-DD"
+  char time[13];  // "HH:MM:SS.mmm"
+};
+FixedStamp fixed_stamp(std::int64_t utc_ms, long utc_offset_seconds) noexcept;
+
+// The local offset from UTC that the last stamp() saw (or that refresh_utc_offset() read); a
+// crash writes its line with it.
+long last_utc_offset() noexcept;
+void refresh_utc_offset();
 
 // The local calendar date `days` whole days before `now`.
 std::chrono::year_month_day cutoff_day(Clock::time_point now, unsigned days);

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -90,5 +91,15 @@ void log_line(const std::string& level, const std::string& text) {
 }
 
 bool flush_for(std::chrono::milliseconds limit) { return queue().wait_drained(limit); }
+
+void run_logging_exceptions(const char* what, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    log_line("ERROR", std::string(what) + " failed: " + e.what());
+  } catch (...) {
+    log_line("ERROR", std::string(what) + " failed: unknown exception");
+  }
+}
 
 }  // namespace lumbrex::logger

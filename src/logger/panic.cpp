@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "logger/session.hpp"
+#include "logger/crash_hook.hpp"
 
 namespace lumbrex::logger {
 

@@ -7,6 +7,7 @@
 #include "platform/below_geometry.hpp"
 #include "platform/connection.hpp"
 #include "platform/screens.hpp"
+#include "platform/window_facts.hpp"
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
 #include "shell/main_thread.hpp"
@@ -26,6 +27,7 @@ constexpr auto kApplyQuiet = std::chrono::milliseconds(40);
 constexpr auto kApplyPoll = std::chrono::milliseconds(2);
 
 const char* const kNoControl = "대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)";
+const char* const kGone = "대상 창이 이미 닫혔습니다";
 
 struct Wanted {
   std::optional<std::pair<int, int>> pos;
@@ -79,6 +81,15 @@ std::optional<Target> released(const X11& x, std::int64_t hwnd, const Target& t)
 
 std::string num(int v) { return std::to_string(v); }
 
+// Why a window could not be taken hold of: a window that no longer exists is simply gone, which
+// the user should hear instead of a hint about permissions.
+const char* not_controllable(const std::shared_ptr<X11>& x, std::int64_t hwnd) {
+  auto id = window_id(hwnd);
+  if (!x || !id) return kNoControl;
+  xcb_window_t one[] = {*id};
+  return read_windows(*x, one, {}).front().exists ? kNoControl : kGone;
+}
+
 }  // namespace
 
 Rect content_region(const Rect& bar) {
@@ -96,7 +107,7 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
   std::optional<Target> t;
   if (x) t = find_window(*x, target);
   if (t) t = released(*x, target, *t);
-  if (!t) return fail(kNoControl);
+  if (!t) return fail(not_controllable(x, target));
 
   const SizeMode mode = size_mode_from(size_mode);
   const bool fill = mode == SizeMode::fill;

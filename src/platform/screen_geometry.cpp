@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/frame_math.hpp"
+
 namespace lumbrex::platform {
 namespace {
 
@@ -14,7 +16,7 @@ Box band(int x, int y, int w, int h) { return {x, y, std::max(0, w), std::max(0,
 }  // namespace
 
 std::optional<Strut> strut_from(std::span<const std::uint32_t> v, int root_w, int root_h) {
-  auto at = [&](std::size_t i) { return static_cast<int>(v[i]); };
+  auto at = [&](std::size_t i) { return cardinal(v[i]); };
   Strut s;
   if (v.size() >= 12) {
     s = {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11)};

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/connection.hpp"
+#include "platform/frame_math.hpp"
 #include "platform/window_facts.hpp"
 #include "shell/main_thread.hpp"
 
@@ -98,9 +99,8 @@ std::vector<ScreenInfo> screens_main() {
   if (!desktop.wm_running && workarea.size() >= 4) {
     std::size_t d = desktop.current_desktop.value_or(0);
     if (workarea.size() < 4 * (d + 1)) d = 0;
-    net_workarea =
-        Box{static_cast<int>(workarea[4 * d]), static_cast<int>(workarea[4 * d + 1]),
-            static_cast<int>(workarea[4 * d + 2]), static_cast<int>(workarea[4 * d + 3])};
+    net_workarea = Box{cardinal(workarea[4 * d]), cardinal(workarea[4 * d + 1]),
+                       cardinal(workarea[4 * d + 2]), cardinal(workarea[4 * d + 3])};
   }
 
   std::vector<ScreenInfo> out;

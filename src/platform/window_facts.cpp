@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/frame_math.hpp"
 #include "platform/text.hpp"
 
 namespace lumbrex::platform {
@@ -95,16 +96,10 @@ std::vector<WindowFacts> read_windows(const X11& x, std::span<const xcb_window_t
       XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, k.geometry, nullptr));
       XReply<xcb_translate_coordinates_reply_t> o(
           xcb_translate_coordinates_reply(c, k.origin, nullptr));
-      auto ext = values32(property_reply(x, k.extents).get());
-      if (ext.size() >= 4)
-        f.extents = {static_cast<int>(ext[0]), static_cast<int>(ext[1]), static_cast<int>(ext[2]),
-                     static_cast<int>(ext[3])};
+      f.extents = extents_from(values32(property_reply(x, k.extents).get()));
       if (g && o) {
         f.border = g->border_width;
-        const FrameExtents& fe = f.extents;
-        f.frame = Rect{o->dst_x - f.border - fe.left, o->dst_y - f.border - fe.top,
-                       g->width + 2 * f.border + fe.left + fe.right,
-                       g->height + 2 * f.border + fe.top + fe.bottom};
+        f.frame = frame_rect(o->dst_x, o->dst_y, g->width, g->height, f.border, f.extents);
       } else {
         f.exists = false;
       }
@@ -161,6 +156,11 @@ void fill_missing_pids(const X11& x, std::span<WindowFacts*> windows) {
       break;
     }
   }
+}
+
+std::vector<xcb_window_t> front_to_back(const DesktopFacts& d) {
+  const auto& order = d.stacking.empty() ? d.clients : d.stacking;
+  return {order.rbegin(), order.rend()};
 }
 
 DesktopFacts read_desktop(const X11& x) {

@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "platform/connection.hpp"
+#include "platform/frame_math.hpp"
 #include "platform/types.hpp"
 
 namespace lumbrex::platform {
-
-struct FrameExtents {
-  int left = 0, right = 0, top = 0, bottom = 0;
-  bool operator==(const FrameExtents&) const = default;
-};
 
 struct WindowFacts {
   xcb_window_t id = XCB_WINDOW_NONE;
@@ -69,6 +65,11 @@ struct DesktopFacts {
   std::optional<std::uint32_t> current_desktop;
   std::optional<xcb_window_t> active;
 };
+
+// The managed windows, front-most first. Window managers that keep no stacking list (dwm, for
+// one) still keep the client list; its newest-last order is the best guess there is.
+std::vector<xcb_window_t> front_to_back(const DesktopFacts& d);
+
 DesktopFacts read_desktop(const X11& x);
 
 }  // namespace lumbrex::platform

@@ -40,7 +40,7 @@ std::vector<WinInfo> list_windows_main() {
   auto x = x11();
   if (!x) return {};
   DesktopFacts desktop = read_desktop(*x);
-  std::vector<xcb_window_t> ids(desktop.stacking.rbegin(), desktop.stacking.rend());
+  std::vector<xcb_window_t> ids = front_to_back(desktop);
   auto facts =
       read_windows(*x, ids, {.geometry = true, .kind = true, .title = true, .owner = true});
 

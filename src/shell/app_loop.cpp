@@ -7,6 +7,7 @@
 
 #include "logger/log.hpp"
 #include "logger/panic.hpp"
+#include "shell/display_loss.hpp"
 #include "shell/geometry_store.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -47,6 +48,10 @@ void exit_now(int status) {
   gtk_main_quit();
 }
 
+void display_lost() {
+  if (g_loop.hooks.display_lost) g_loop.hooks.display_lost();
+}
+
 gboolean on_signal(gpointer data) {
   int sig = GPOINTER_TO_INT(data);
   const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
@@ -64,6 +69,7 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
     std::fprintf(stderr, "lumbrex: cannot open the X display (is DISPLAY set?)\n");
     return 1;
   }
+  on_display_loss(display_lost);
   g_loop.windows = windows;
   g_loop.hooks = std::move(hooks);
   g_loop.running = true;

@@ -8,6 +8,7 @@
 #include "commands/dispatcher.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/policy.hpp"
+#include "shell/request.hpp"
 #include "shell/shell_ops.hpp"
 #include "shell/windows.hpp"
 
@@ -126,16 +127,14 @@ void handle_request(AppWindow& w, const std::string& message, const Respond& res
     respond->error("requests are accepted only from pages of lumbrex://app/");
     return;
   }
-  auto request = nlohmann::json::parse(message, nullptr, false);
-  if (!request.is_object() || !request.contains("kind") || !request["kind"].is_string() ||
-      !request.contains("name") || !request["name"].is_string()) {
-    respond->error("malformed bridge request");
+  auto request = parse_bridge_request(message);
+  if (!request) {
+    respond->error(request.error());
     return;
   }
-  const std::string kind = request["kind"].get<std::string>();
-  const std::string name = request["name"].get<std::string>();
-  nlohmann::json args = request.contains("args") ? request["args"] : nlohmann::json::object();
-  if (args.is_null()) args = nlohmann::json::object();
+  const std::string& kind = request->kind;
+  const std::string& name = request->name;
+  const nlohmann::json& args = request->args;
 
   try {
     if (kind == "invoke") {

@@ -3,8 +3,12 @@
 #include <glib.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <string>
 #include <thread>
+
+#include "logger/log.hpp"
 
 namespace lumbrex::shell {
 namespace {
@@ -13,7 +17,8 @@ std::atomic<bool> g_main_app{false};
 
 gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
-  (*fn)();
+  // An exception that reached the main loop would end every bar at once.
+  logger::run_logging_exceptions("main-thread task", *fn);
   return G_SOURCE_REMOVE;
 }
 }  // namespace

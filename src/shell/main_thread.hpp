@@ -23,7 +23,8 @@ bool post_to_main(std::function<void()> fn);
 void queue_on_main(std::function<void()> fn);
 
 // Runs task on the main thread and returns its value: inline when already there, otherwise
-// posted and awaited without a time-out. None when it cannot run. The caller must hold no lock
+// posted and awaited without a time-out. None when it cannot run; an exception of task reaches
+// the caller. The caller must hold no lock
 // that the main thread may wait for.
 template <class T>
 std::optional<T> run_on_main_blocking(std::function<T()> task) {
@@ -31,8 +32,14 @@ std::optional<T> run_on_main_blocking(std::function<T()> task) {
   if (!main_app_ready()) return std::nullopt;
   auto promise = std::make_shared<std::promise<T>>();
   auto result = promise->get_future();
-  if (!post_to_main([promise, task = std::move(task)] { promise->set_value(task()); }))
-    return std::nullopt;
+  bool posted = post_to_main([promise, task = std::move(task)] {
+    try {
+      promise->set_value(task());
+    } catch (...) {  // the caller gets the exception, as it would from an inline call
+      promise->set_exception(std::current_exception());
+    }
+  });
+  if (!posted) return std::nullopt;
   try {
     return result.get();
   } catch (const std::future_error&) {  // the posted task was dropped unrun

@@ -44,6 +44,9 @@ struct Hooks {
   std::function<void()> exit_requested;
   // The loop is about to end.
   std::function<void()> exit;
+  // The X display went away (logout, a server that ended): nothing can be shown any more and
+  // the process ends with status 1 once this returns. It may not touch GTK.
+  std::function<void()> display_lost;
 };
 
 // Runs the GTK main loop on the calling thread until request_exit; returns the exit status.

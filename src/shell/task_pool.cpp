@@ -4,13 +4,18 @@
 
 #include <memory>
 
+#include "logger/crash_hook.hpp"
+#include "logger/log.hpp"
+
 namespace lumbrex::shell {
 namespace {
 constexpr int kWorkers = 8;  // placement waits on the main thread; a few can overlap
 
 void run_one(gpointer data, gpointer) {
   std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
-  (*work)();
+  logger::ensure_signal_stack();  // the work is any command's; a runaway recursion gets its line
+  // An exception leaving a pool thread would end the whole program.
+  logger::run_logging_exceptions("worker task", *work);
 }
 
 GThreadPool* pool() {

@@ -7,6 +7,7 @@
 #include "shell/events.hpp"
 #include "shell/geometry_store.hpp"
 #include "shell/policy.hpp"
+#include "shell/restore_bounds.hpp"
 #include "shell/test_eval.hpp"
 #include "shell/url_opener.hpp"
 #include "shell/web_context.hpp"
@@ -14,8 +15,6 @@
 
 namespace lumbrex::shell {
 namespace {
-constexpr int kMaxCrashReloads = 3;
-
 // Creation order is kept so that related views and event delivery are predictable.
 std::vector<std::unique_ptr<AppWindow>>& table() {
   static std::vector<std::unique_ptr<AppWindow>> windows;
@@ -69,6 +68,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   // The view goes after this handler; nothing of it may reach the record erased below.
+  if (w->reload_timer) g_source_remove(w->reload_timer);
   detach_bridge(*w);
   g_signal_handlers_disconnect_by_data(w->view, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
@@ -128,19 +128,40 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED) maybe_run_test_eval(*w);
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+gboolean reload_after_crash(gpointer data) {
+  auto* w = static_cast<AppWindow*>(data);
+  w->reload_timer = 0;
+  webkit_web_view_reload(w->view);
+  return G_SOURCE_REMOVE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  bool reload = w->reloads_after_crash < kMaxCrashReloads;
-  logger::log_line(
-      "ERROR", "[" + w->label + "] web process ended (" +
-                   (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash") +
-                   ")" + (reload ? "; reloading the page" : ""));
-  if (reload) {
-    ++w->reloads_after_crash;
-    webkit_web_view_reload(view);
+  auto d = w->crashes.on_crash(CrashReloads::Clock::now());
+  std::string line =
+      "[" + w->label + "] web process ended (" +
+      (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash") + "); ";
+  if (d.loop) {
+    using std::chrono::seconds;
+    auto in_s = [](auto d) {
+      return std::to_string(std::chrono::duration_cast<seconds>(d).count());
+    };
+    line += "crash loop (" + std::to_string(d.crashes_in_window) + " crashes within " +
+            in_s(CrashReloads::kWindow) + " s); reloading the page in " + in_s(d.delay) + " s";
+  } else {
+    line += "reloading the page";
   }
+  logger::log_line("ERROR", line);
+  if (w->reload_timer) g_source_remove(w->reload_timer);
+  w->reload_timer = 0;
+  if (d.delay.count() == 0)
+    reload_after_crash(w);
+  else
+    w->reload_timer = g_timeout_add(
+        static_cast<guint>(std::chrono::duration_cast<std::chrono::milliseconds>(d.delay).count()),
+        reload_after_crash, w);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -158,6 +179,23 @@ void connect_signals(AppWindow& w) {
   g_signal_connect(w.view, "create", G_CALLBACK(on_create), &w);
 }
 
+std::vector<MonitorBox> monitor_boxes() {
+  std::vector<MonitorBox> out;
+  GdkDisplay* display = gdk_display_get_default();
+  int n = display ? gdk_display_get_n_monitors(display) : 0;
+  for (int i = 0; i < n; ++i) {
+    GdkRectangle g;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
+    out.push_back({g.x, g.y, g.width, g.height});
+  }
+  return out;
+}
+
+std::string describe(const geometry::Record& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+         "+" + std::to_string(r.y);
+}
+
 void place(AppWindow& w, const WindowConfig& c) {
   GdkGeometry hints{};
   hints.min_width = c.min_width;
@@ -166,8 +204,13 @@ void place(AppWindow& w, const WindowConfig& c) {
     gtk_window_set_geometry_hints(w.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
   if (auto saved = geometry::restore_for(c.label)) {
-    gtk_window_set_default_size(w.window, saved->width, saved->height);
-    gtk_window_move(w.window, saved->x, saved->y);
+    auto monitors = monitor_boxes();
+    geometry::Record r = restore_bounds(*saved, is_bar_label(c.label), monitors);
+    if (r != *saved)
+      logger::log_line("WARN", "[" + c.label + "] saved geometry " + describe(*saved) +
+                                   " is off the screens or too large; using " + describe(r));
+    gtk_window_set_default_size(w.window, r.width, r.height);
+    gtk_window_move(w.window, r.x, r.y);
     return;
   }
   gtk_window_set_default_size(w.window, c.width > 0 ? c.width : 800, c.height > 0 ? c.height : 600);

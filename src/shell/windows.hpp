@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/caller.hpp"
+#include "shell/crash_reload.hpp"
 #include "shell/shell.hpp"
 #include "util/result.hpp"
 
@@ -24,7 +25,8 @@ struct AppWindow {
   bool trusted = false;
   std::map<std::string, int, std::less<>> listening;  // event name -> listener count
   bool test_eval_done = false;
-  int reloads_after_crash = 0;
+  CrashReloads crashes;
+  guint reload_timer = 0;  // a reload waiting out a crash loop
   int last_x = 0, last_y = 0, last_width = 0, last_height = 0;
   bool placed = false;
   std::function<bool(const std::string&)> allow_navigation;

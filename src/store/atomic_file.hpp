@@ -7,7 +7,9 @@
 
 namespace lumbrex::store {
 
-// Writes a temporary file beside path, flushes it to disk and renames it over path.
+// Writes a temporary file beside path, flushes it to disk, renames it over path and syncs the
+// directory. The file keeps its mode (0644 when new); a symbolic link keeps pointing at the
+// file it names, which is the one replaced.
 // The error text is the system's description of what failed.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view content);
 

@@ -51,6 +51,26 @@ TEST_F(LocalTime, LineAndDayComeFromOneInstant) {
   EXPECT_EQ(next.line, "00:00:00.051 [INFO] x");
 }
 
+TEST_F(LocalTime, TheCrashHooksStampMatchesTheLogsOwn) {
+  // Midnight on both sides, a leap day, the far past and the far future, and a zone behind UTC.
+  const Clock::time_point instants[] = {
+      utc(2025, 3, 7, 14, 59, 59, 999), utc(2025, 3, 7, 15, 0, 0, 51),
+      utc(2024, 2, 29, 3, 0, 0, 7),     utc(1970, 1, 1, 0, 0, 0, 0),
+      utc(2099, 12, 31, 23, 59, 59, 1),
+  };
+  for (const char* zone : {"Asia/Seoul", "America/St_Johns"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    for (auto t : instants) {
+      Stamped expected = stamp(t, "PANIC", "");  // also what the hook's offset comes from
+      auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
+      FixedStamp fixed = fixed_stamp(ms, last_utc_offset());
+      EXPECT_EQ(std::string(fixed.day, 10), expected.day) << zone;
+      EXPECT_EQ(std::string(fixed.time, 12), expected.line.substr(0, 12)) << zone;
+    }
+  }
+}
+
 TEST_F(LocalTime, EmptyLevelAndTextAreKeptAsGiven) {
   auto t = utc(2025, 1, 2, 3, 4, 5, 6);
   EXPECT_EQ(stamp(t, "", "text").line, "12:04:05.006 [] text");

@@ -15,6 +15,7 @@ namespace {
 using platform::Rect;
 
 constexpr const char* kNoControl = "대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)";
+constexpr const char* kGone = "대상 창이 이미 닫혔습니다";
 
 // A 1920 x 1080 display with a dock along the bottom that ends the work area at 1000, and a
 // bar at (100, 25, 900, 36).
@@ -219,7 +220,7 @@ TEST_F(Placement, FailuresNameWhatCouldNotBeRead) {
     SCOPED_TRACE(attach ? "attach" : "follow");
     EXPECT_EQ(place(gone, target.id(), attach).error(), "failed to read controller rect");
     EXPECT_EQ(place(0, target.id(), attach).error(), "failed to read controller rect");
-    EXPECT_EQ(place(bar_->id(), gone, attach).error(), kNoControl);
+    EXPECT_EQ(place(bar_->id(), gone, attach).error(), kGone);
     // The root window exists, but it is no application's window.
     EXPECT_EQ(place(bar_->id(), probe.root(), attach).error(), kNoControl);
   }

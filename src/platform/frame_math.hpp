@@ -1,0 +1,34 @@
+#pragma once
+// Rectangle arithmetic on numbers that other programs write into their properties. Any 32-bit
+// value can arrive there, so every sum is taken in 64 bits and saturated, and values that no
+// real frame can have are clipped where they come in. Pure.
+#include <cstdint>
+#include <span>
+
+#include "platform/types.hpp"
+
+namespace lumbrex::platform {
+
+// X11 coordinates and sizes are 16-bit; an extent, strut or work-area value beyond this range
+// describes no screen, and clipping it here keeps every later sum of a few of them in int.
+constexpr std::int64_t kMaxCardinal = 65535;
+
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const FrameExtents&) const = default;
+};
+
+// A CARDINAL from a property, clipped to [0, kMaxCardinal].
+int cardinal(std::uint32_t value);
+
+// v saturated to the range of std::int32_t.
+std::int32_t saturate32(std::int64_t v);
+
+// _NET_FRAME_EXTENTS (left, right, top, bottom); none when fewer than four values.
+FrameExtents extents_from(std::span<const std::uint32_t> values);
+
+// The outer frame of a client whose origin (inside its border) is at x, y in root coordinates.
+Rect frame_rect(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+                std::int64_t border, const FrameExtents& e);
+
+}  // namespace lumbrex::platform
