@@ -1,10 +1,12 @@
 #include "app/lifecycle.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/identity.hpp"
+#include "app/startup_checks.hpp"
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
 #include "logger/session.hpp"
@@ -21,15 +23,17 @@ std::optional<std::chrono::steady_clock::time_point> g_start_instant;
 Status setup() {
   shell::set_main_app_ready();  // MAIN_APP
   g_start_instant = std::chrono::steady_clock::now();
+  // Before anything is logged: when the log itself cannot be written, standard error is all
+  // that is left to tell.
+  if (auto problem = data_dir_problem()) std::fprintf(stderr, "lumbrex: %s\n", problem->c_str());
   logger::prune(14);
   logger::log_line("INFO", std::string("=== Lumbrex v") + kVersion + " started ===");
   if (!logger::session_begin())
     logger::log_line("WARN",
                      "직전 세션이 정상 종료되지 않았습니다 (크래시/멈춤/강제종료 의심) — 위 로그 "
                      "마지막 줄 확인");
-  // The views exist by now, and with them WebKit's own signal handlers.
-  if (logger::reclaim_crash_handlers())
-    logger::log_line("INFO", "crash handlers taken back from WebKit");
+  if (auto problem = registered_file_problem()) logger::log_line("WARN", *problem);
+  logger::reclaim_crash_handlers("the web views were created");
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   return ok();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "logger/format.hpp"
+#include "logger/log.hpp"
 #include "logger/paths.hpp"
 
 namespace lumbrex::logger {
@@ -174,7 +174,7 @@ void install_panic_hook() {
   std::set_terminate(on_terminate);
 }
 
-bool reclaim_crash_handlers() {
+void reclaim_crash_handlers(const char* moment) {
   bool replaced = false;
   for (int sig : kFatalSignals) {
     struct sigaction now {};
@@ -182,8 +182,9 @@ bool reclaim_crash_handlers() {
     bool ours = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == on_fatal_signal;
     replaced = replaced || !ours;
   }
-  if (replaced) install_handlers();
-  return replaced;
+  if (!replaced) return;
+  install_handlers();
+  log_line("INFO", std::string("crash handlers taken back after ") + moment);
 }
 
 void write_panic_line(const char* file, int line, const char* message) {

@@ -13,8 +13,9 @@ void install_panic_hook();
 void ensure_signal_stack();
 
 // Libraries loaded later (JavaScriptCore among them) install fatal-signal handlers of their own
-// that cannot run on a signal stack. Takes the handlers back; true when any had been replaced.
-bool reclaim_crash_handlers();
+// that cannot run on a signal stack. Takes the handlers back; when any had been replaced, logs
+// "crash handlers taken back after " + moment.
+void reclaim_crash_handlers(const char* moment);
 
 // Writes the "PANIC" line for a failure the program raises itself, synchronously.
 void write_panic_line(const char* file, int line, const char* message);

@@ -4,8 +4,10 @@
 #include <webkit2/webkit2.h>
 
 #include <exception>
+#include <utility>
 
 #include "commands/dispatcher.hpp"
+#include "logger/crash_hook.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/policy.hpp"
 #include "shell/request.hpp"
@@ -43,6 +45,9 @@ std::string encode(const Result<nlohmann::ordered_json>& result) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
+  // The first message brings up JavaScriptCore in this process, and with it its handlers.
+  static bool first = true;
+  if (std::exchange(first, false)) logger::reclaim_crash_handlers("the first page request");
   auto respond = std::make_shared<Responder>(reply, jsc_value_get_context(value));
   std::string text;
   if (jsc_value_is_string(value)) {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
-import { barPage, settle, win } from './support/page.js';
+import { barPage, settle, tabLabel, win } from './support/page.js';
 
 const REG = JSON.stringify([
   { id: 'u1', name: 'Editor', match: 'gedit', enabled: true, sizeMode: 'keep', align: 'center' },
@@ -36,7 +36,7 @@ describe('attach on click', () => {
     assert.deepEqual(p.bridge.called('attach_below')[0].args, { target: 1, sizeMode: 'keep', align: 'center' });
     assert.deepEqual(p.strip().map((t) => t.className), ['tab active', 'tab']);
     assert.deepEqual(p.page.state.lastRect, RECT);
-    assert.ok(p.bridge.logs().includes("INFO [main] tab click hwnd=1 label='Editor · a' size=keep"));
+    assert.ok(p.bridge.logs().includes(`INFO [main] tab click hwnd=1 label='${tabLabel('Editor', 'a')}' size=keep`));
   });
 
   test('a window without a record gets fill and left (all mode)', async () => {
@@ -161,11 +161,11 @@ describe('the tab\'s close mark', () => {
     await settle();
     assert.deepEqual(p.bridge.called('minimize_window')[0].args, { hwnd: 2 });
     assert.equal(p.bridge.called('attach_below').length, 1); // the click did not reach the tab
-    assert.deepEqual(p.labels(), ['Editor · a']);
+    assert.deepEqual(p.labels(), [tabLabel('Editor', 'a')]);
     assert.equal(p.page.state.activeHwnd, null);
     assert.ok(p.bridge.logs().includes('INFO [main] close click hwnd=2 action=minimize proc=xterm'));
     await p.page.poll();
-    assert.deepEqual(p.labels(), ['Editor · a', 'Term · sh']);
+    assert.deepEqual(p.labels(), [tabLabel('Editor', 'a'), tabLabel('Term', 'sh')]);
 
     await p.page.closeTarget(1);
     assert.deepEqual(p.bridge.called('close_window')[0].args, { hwnd: 1 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
-import { barPage, settle, win } from './support/page.js';
+import { barPage, settle, tabLabel, win } from './support/page.js';
 
 // Runs fake time forward in small steps, letting promise callbacks run between them.
 async function advance(ms, step = 10) {
@@ -96,7 +96,7 @@ describe('start-up', () => {
     assert.ok(at('[main] system_load cpu=3% mem=40% uptime=5000s') < at('window.create'));
     assert.ok(at('get_registered') < at('list_windows'));
     assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['registered-changed', 'tray-new-bar']);
-    assert.deepEqual(p.labels(), ['xterm · t']);
+    assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
 
     await advance(2500);
     assert.equal(p.bridge.called('reserve_if_docked').length, 2);

@@ -1,29 +1,31 @@
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
-import { barPage, settle, win } from './support/page.js';
+import { barPage, settle, tabLabel, win } from './support/page.js';
 
 const REG = JSON.stringify([{ id: 'u1', name: 'Editor', match: 'gedit' }]);
+const REG_TERM = JSON.stringify([{ id: 'u2', name: 'Term', match: 'xterm' }]);
 
 describe('poll and render', () => {
   test('tab elements are created once and changed in place', async () => {
     const p = barPage({ storage: { 'tc.registered': REG }, windows: [win(1, 'gedit', 'a.txt - gedit'), win(2, 'gedit', 'b')] });
     await p.page.poll();
     const [a, b] = p.strip();
-    assert.deepEqual(p.labels(), ['Editor · a.txt', 'Editor · b']);
+    assert.deepEqual(p.labels(), [tabLabel('Editor', 'a.txt'), tabLabel('Editor', 'b')]);
     assert.equal(a.dataset.hwnd, '1');
 
     p.listed.windows = [win(2, 'gedit', 'b'), win(1, 'gedit', 'renamed - gedit')];
     await p.page.poll();
     assert.deepEqual(p.strip(), [a, b]);
-    assert.equal(a.querySelector('.lbl').textContent, 'Editor · renamed');
-    assert.equal(a.title, 'Editor · renamed');
+    assert.equal(a.querySelector('.lbl').textContent, tabLabel('Editor', 'renamed'));
+    assert.equal(a.title, tabLabel('Editor', 'renamed'));
 
     p.listed.windows = [win(2, 'gedit', 'b'), win(3, 'gedit', 'c')];
     await p.page.poll();
     assert.equal(a.isConnected, false);
     assert.equal(p.strip()[0], b);
-    assert.deepEqual(p.labels(), ['Editor · b', 'Editor · c']);
+    assert.deepEqual(p.labels(), [tabLabel('Editor', 'b'), tabLabel('Editor', 'c')]);
   });
 
   test('an unchanged poll writes nothing into the document', async () => {
@@ -43,9 +45,20 @@ describe('poll and render', () => {
     const p = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm', title)] });
     await p.page.poll();
     const tab = p.strip()[0];
-    assert.equal(tab.querySelector('.lbl').textContent, `xterm · ${title}`);
+    assert.equal(tab.querySelector('.lbl').textContent, tabLabel('xterm', title));
     assert.equal(tab.querySelector('img, b'), null);
-    assert.equal(tab.title, `xterm · ${title}`);
+    assert.equal(tab.title, tabLabel('xterm', title));
+  });
+
+  test('a title cannot turn its tab\'s label around: the label is a bidi isolate', async () => {
+    const p = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm', '\u202Eevil.exe')] });
+    const style = p.document.createElement('style');
+    style.textContent = readFileSync(new URL('../../ui/styles.css', import.meta.url), 'utf8');
+    p.document.head.append(style);
+    await p.page.poll();
+    const lbl = p.strip()[0].querySelector('.lbl');
+    assert.equal(lbl.textContent, 'xterm · \u2068\u202Eevil.exe\u2069');
+    assert.equal(p.window.getComputedStyle(lbl).unicodeBidi, 'isolate');
   });
 
   test('a render between press and click loses no click', async () => {
@@ -175,7 +188,148 @@ describe('registered list', () => {
     assert.deepEqual(p.labels(), []);
     p.bridge.commands.get_registered = () => REG;
     await p.page.refreshRegistered();
-    assert.deepEqual(p.labels(), ['Editor · x']);
+    assert.deepEqual(p.labels(), [tabLabel('Editor', 'x')]);
+  });
+});
+
+describe('a registered.json the page cannot use is left as it is', () => {
+  const cannotRead = () => {
+    throw new Error('Permission denied');
+  };
+  const onCache = (reason) => `registered.json을 읽을 수 없어 저장된 목록으로 실행 중입니다: ${reason}`;
+  const warnings = (p) => p.bridge.logs().filter((l) => l.startsWith('WARN'));
+
+  const cases = [
+    ['unreadable', cannotRead, 'Permission denied'],
+    ['not JSON', () => '[{"id":"u1","name', 'JSON 형식 오류'],
+    ['JSON but not a list', () => '{"id":"u1"}', 'JSON 배열이 아님'],
+  ];
+  for (const [name, getRegistered, reason] of cases) {
+    test(`${name}: the page runs on its cache, logs once and keeps the hint through polls`, async () => {
+      const p = barPage({
+        storage: { 'tc.registered': REG },
+        windows: [win(1, 'gedit', 'x')],
+        commands: { get_registered: getRegistered },
+      });
+      await p.page.hydrateRegistered();
+      await p.page.poll();
+      await p.page.refreshRegistered();
+      await p.page.poll();
+      assert.deepEqual(p.labels(), [tabLabel('Editor', 'x')]);
+      assert.equal(p.hint(), onCache(reason));
+      assert.equal(p.bridge.called('set_registered').length, 0);
+      assert.equal(p.window.localStorage.getItem('tc.registered'), REG);
+      assert.deepEqual(warnings(p), [`WARN [main] registered.json not used, running on the cached list: ${reason}`]);
+    });
+  }
+
+  test('without a usable cache the defaults run from memory and are stored nowhere', async () => {
+    for (const storage of [{}, { 'tc.registered': '{broken' }]) {
+      const p = barPage({ storage, windows: [win(1, 'chrome.exe', 'Inbox')], commands: { get_registered: () => '[' } });
+      await p.page.hydrateRegistered();
+      await p.page.poll();
+      assert.deepEqual(p.labels(), [tabLabel('Chrome', 'Inbox')]);
+      assert.equal(p.hint(), 'registered.json을 읽을 수 없어 기본 목록으로 실행 중입니다: JSON 형식 오류');
+      assert.equal(p.window.localStorage.getItem('tc.registered'), storage['tc.registered'] ?? null);
+      assert.equal(p.bridge.called('set_registered').length, 0);
+      assert.deepEqual(warnings(p), ['WARN [main] registered.json not used, running on the default list: JSON 형식 오류']);
+    }
+  });
+
+  test('the hint outlasts other hints until a usable list comes; each new problem is logged', async () => {
+    const p = barPage({ storage: { 'tc.registered': REG }, commands: { get_registered: cannotRead } });
+    await p.page.hydrateRegistered();
+    await p.page.poll();
+    assert.equal(p.hint(), onCache('Permission denied')); // over the empty-strip hint
+    p.bridge.commands.list_windows = () => {
+      throw new Error('X connection lost');
+    };
+    await p.page.poll();
+    assert.equal(p.hint(), '창 조회 오류: X connection lost');
+    p.bridge.commands.list_windows = () => [];
+    await p.page.poll();
+    assert.equal(p.hint(), onCache('Permission denied'));
+
+    p.bridge.commands.get_registered = () => 'null';
+    await p.page.refreshRegistered();
+    assert.equal(p.hint(), onCache('JSON 배열이 아님'));
+    p.bridge.commands.get_registered = () => REG_TERM;
+    await p.page.refreshRegistered();
+    assert.equal(p.hint(), '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)');
+    assert.equal(p.window.localStorage.getItem('tc.registered'), REG_TERM);
+    p.bridge.commands.get_registered = cannotRead;
+    await p.page.refreshRegistered();
+    assert.deepEqual(
+      warnings(p).map((l) => l.replace(/^.*: /, '')),
+      ['Permission denied', 'JSON 배열이 아님', 'Permission denied'],
+    );
+    assert.equal(p.bridge.called('set_registered').length, 0);
+  });
+
+  test('a long error text is cut to one short hint line; the log keeps it whole', async () => {
+    const error = `Input/output error\n${'detail '.repeat(60)}`;
+    const p = barPage({
+      storage: { 'tc.registered': REG },
+      commands: {
+        get_registered: () => {
+          throw new Error(error);
+        },
+      },
+    });
+    await p.page.hydrateRegistered();
+    await p.page.poll();
+    assert.match(p.hint(), /^registered\.json을 읽을 수 없어 저장된 목록으로 실행 중입니다: Input\/output error detail [^\n]*…$/);
+    assert.ok(p.hint().length < 140, p.hint());
+    assert.ok(warnings(p)[0].endsWith(error));
+  });
+});
+
+describe('a large list', () => {
+  test('is parsed once per distinct text, and the same text is not stored again', async () => {
+    const p = barPage({
+      storage: { 'tc.registered': REG },
+      windows: [win(1, 'gedit', 'x'), win(2, 'xterm', 'sh')],
+      commands: { get_registered: () => REG },
+    });
+    const stored = [];
+    const { setItem } = p.window.Storage.prototype;
+    p.window.Storage.prototype.setItem = function (key, value) {
+      stored.push(key);
+      return setItem.call(this, key, value);
+    };
+    const parse = JSON.parse;
+    const parses = { [REG]: 0, [REG_TERM]: 0 };
+    JSON.parse = (text, reviver) => {
+      if (text in parses) parses[text]++;
+      return parse(text, reviver);
+    };
+    try {
+      await p.page.hydrateRegistered();
+      for (let i = 0; i < 3; i++) await p.page.poll();
+      await p.page.refreshRegistered();
+      assert.deepEqual(p.labels(), [tabLabel('Editor', 'x')]);
+      assert.deepEqual(stored.filter((k) => k === 'tc.registered'), []);
+
+      p.window.localStorage.setItem('tc.registered', REG_TERM); // another page changed the cache
+      await p.page.poll();
+      await p.page.poll();
+      assert.deepEqual(p.labels(), [tabLabel('Term', 'sh')]);
+    } finally {
+      JSON.parse = parse;
+    }
+    assert.deepEqual(parses, { [REG]: 1, [REG_TERM]: 1 });
+  });
+
+  test('a list over the page-storage quota still replaces an older cache', async () => {
+    const big = JSON.stringify([{ id: 'u1', name: 'Editor', match: 'gedit', note: 'x'.repeat(5_100_000) }]);
+    const p = barPage({
+      storage: { 'tc.registered': REG_TERM },
+      windows: [win(1, 'gedit', 'x'), win(2, 'xterm', 'sh')],
+      commands: { get_registered: () => big },
+    });
+    await p.page.hydrateRegistered();
+    await p.page.poll();
+    assert.deepEqual(p.labels(), [tabLabel('Editor', 'x')]);
   });
 });
 

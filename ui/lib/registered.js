@@ -19,15 +19,22 @@ export function defaultRegistered() {
   return DEFAULT_ROWS.map(([name, match], i) => ({ id: `def${i}`, name, match, enabled: true }));
 }
 
+// The list stored as text: { list } when the text is a JSON array, else { list: null, reason }
+// with a short reason for the user. The text is never echoed into the reason: it can be huge.
+export function readRegistered(text) {
+  if (typeof text !== 'string' || text === '') return { list: null, reason: '내용 없음' };
+  let list;
+  try {
+    list = JSON.parse(text);
+  } catch {
+    return { list: null, reason: 'JSON 형식 오류' };
+  }
+  return Array.isArray(list) ? { list } : { list: null, reason: 'JSON 배열이 아님' };
+}
+
 // The list stored as text, or null when the text is not a JSON array.
 export function parseRegistered(text) {
-  if (typeof text !== 'string' || text === '') return null;
-  try {
-    const list = JSON.parse(text);
-    return Array.isArray(list) ? list : null;
-  } catch {
-    return null;
-  }
+  return readRegistered(text).list;
 }
 
 // First enabled record, in list order, whose match is a case-insensitive substring of the

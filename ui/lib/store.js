@@ -19,7 +19,13 @@ export function createStore(storage) {
       try {
         storage.setItem(key, text);
       } catch {
-        /* the in-memory copy stands in */
+        // The in-memory copy stands in. An older value left in storage (a text over the
+        // storage quota, say) would hide it from get, so it goes.
+        try {
+          storage.removeItem(key);
+        } catch {
+          /* nothing more to do */
+        }
       }
     },
   };

@@ -2,36 +2,104 @@
 // the icon cache and rendering into the strip.
 import { applyStyleVars, barStyleVars, barThemeFor } from '../themes.js';
 import { errorText, invoke } from './native.js';
-import { defaultRegistered, parseRegistered } from './registered.js';
+import { defaultRegistered, readRegistered } from './registered.js';
 import { buildTabs, nextTabOrder } from './tab_model.js';
 import { createTabElement, tabClassName, updateTabElement } from './tab_strip.js';
 
 const HINT_NONE_ALL = '표시할 창이 없습니다.';
 const HINT_NONE_REGISTERED = '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)';
 
+// The file's text is the user's own list: a text this page cannot use is left as it is and
+// the page runs on what it has, saying so in the hint until a later read gives a usable list.
+const REASON_MAX = 80;
+function fileProblemHint(onCache, reason) {
+  const flat = reason.replace(/\s+/g, ' ').trim();
+  const short = flat.length > REASON_MAX ? `${flat.slice(0, REASON_MAX - 1)}…` : flat;
+  const source = onCache ? '저장된 목록' : '기본 목록';
+  return `registered.json을 읽을 수 없어 ${source}으로 실행 중입니다: ${short}`;
+}
+
 export function installTabs(ctx) {
   const { doc, store, state } = ctx;
 
+  // The list can run to megabytes and is asked for at every poll: each distinct text is
+  // parsed once.
+  let memo = { text: null, read: readRegistered(null) };
+  function readOnce(text) {
+    if (text !== memo.text) memo = { text, read: readRegistered(text) };
+    return memo.read;
+  }
+
+  let fileProblem = null; // the hint while the file's list cannot be used
+  let loggedProblem = null;
+  let memoryDefaults = null;
+
+  function fileUnusable(reason) {
+    const onCache = readOnce(store.get('tc.registered')).list !== null;
+    fileProblem = fileProblemHint(onCache, reason);
+    if (loggedProblem !== reason) {
+      loggedProblem = reason;
+      const source = onCache ? 'cached' : 'default';
+      ctx.logEvent('WARN', `registered.json not used, running on the ${source} list: ${reason}`);
+    }
+    ctx.setHint(fileProblem);
+  }
+
+  function fileUsable() {
+    fileProblem = null;
+    loggedProblem = null;
+  }
+
   function loadRegistered() {
-    const list = parseRegistered(store.get('tc.registered'));
+    const { list } = readOnce(store.get('tc.registered'));
     if (list) return list;
-    const defaults = defaultRegistered();
-    store.set('tc.registered', JSON.stringify(defaults));
-    return defaults;
+    // Defaults written to the cache would become the durable list at the next start without
+    // a file, so they stay in memory while the user's file is unusable.
+    if (fileProblem) {
+      memoryDefaults ??= defaultRegistered();
+      return memoryDefaults;
+    }
+    const text = JSON.stringify(defaultRegistered());
+    store.set('tc.registered', text);
+    return readOnce(text).list;
+  }
+
+  // Takes non-empty file text into the cache when it is a list; anything else keeps the cache.
+  function adoptFileText(text) {
+    const { list, reason } = readOnce(text);
+    if (!list) {
+      fileUnusable(reason);
+      return;
+    }
+    fileUsable();
+    if (store.get('tc.registered') !== text) store.set('tc.registered', text);
+  }
+
+  async function readFile() {
+    const text = await invoke('get_registered');
+    if (typeof text !== 'string') throw new Error('get_registered gave no text');
+    return text;
   }
 
   async function hydrateRegistered() {
+    let text;
     try {
-      const text = await invoke('get_registered');
-      if (typeof text === 'string' && text !== '') {
-        store.set('tc.registered', text);
-        return;
-      }
-      // No file yet: the cache becomes the durable list. A cache that is not a list would
-      // only make the file unreadable for every page, so the defaults go in its place.
-      const cached = store.get('tc.registered');
-      const data = parseRegistered(cached) ? cached : JSON.stringify(defaultRegistered());
-      store.set('tc.registered', data);
+      text = await readFile();
+    } catch (e) {
+      fileUnusable(errorText(e));
+      return;
+    }
+    if (text !== '') {
+      adoptFileText(text);
+      return;
+    }
+    // No file yet: the cache becomes the durable list. A cache that is not a list would
+    // only make the file unreadable for every page, so the defaults go in its place.
+    fileUsable();
+    const cached = store.get('tc.registered');
+    const data = readOnce(cached).list ? cached : JSON.stringify(defaultRegistered());
+    if (data !== cached) store.set('tc.registered', data);
+    try {
       await invoke('set_registered', { data });
     } catch {
       /* the page runs on its cache */
@@ -40,10 +108,11 @@ export function installTabs(ctx) {
 
   async function refreshRegistered() {
     try {
-      const text = await invoke('get_registered');
-      if (typeof text === 'string' && text !== '') store.set('tc.registered', text);
-    } catch {
-      /* keep the cache */
+      const text = await readFile();
+      if (text !== '') adoptFileText(text);
+      else fileUsable();
+    } catch (e) {
+      fileUnusable(errorText(e));
     }
     await poll();
   }
@@ -104,7 +173,9 @@ export function installTabs(ctx) {
   };
 
   function render() {
-    if (state.tabs.size === 0) {
+    if (fileProblem) {
+      ctx.setHint(fileProblem);
+    } else if (state.tabs.size === 0) {
       ctx.setHint(getMode() === 'all' ? HINT_NONE_ALL : HINT_NONE_REGISTERED);
     } else {
       ctx.setHint('');
