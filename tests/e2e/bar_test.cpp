@@ -39,7 +39,8 @@ const std::string kWatchStrip = R"JS(
   };
   const snapshot = () => ({
     tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => ({
-      label: t.querySelector('.lbl').textContent,
+      // As a person reads it: the isolate marks around the title are invisible.
+      label: t.querySelector('.lbl').textContent.replace(/[\u2066-\u2069]/g, ''),
       cls: t.className,
       icon: t.querySelector('.ico').tagName === 'IMG',
       at: centre(t),
@@ -157,11 +158,7 @@ class BarTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && app_) {
-      std::cerr << "---- log of this run ----\n";
-      for (const auto& line : app_->log_lines()) std::cerr << line << "\n";
-      std::cerr << "---- output ----\n" << app_->output() << "\n";
-    }
+    if (HasFailure() && app_) print_run(*app_);
   }
 
   AppProcess& app() {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 class Hardening : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (HasFailure() && app_) {
-      for (const auto& line : app_->log_lines()) std::cerr << "log| " << line << "\n";
-      std::cerr << app_->output() << "\n";
-    }
+    if (HasFailure() && app_) print_run(*app_);
   }
   AppProcess& app() {
     if (!app_) app_ = std::make_unique<AppProcess>(home_);
@@ -207,6 +205,13 @@ class PrivateDisplay {
 TEST_F(Hardening, ADisplayThatGoesAwayEndsTheRunWithoutACrashWarning) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty());
+  ASSERT_TRUE(wait_until([&] {
+    xcb_connection_t* c = xcb_connect(display.name().c_str(), nullptr);
+    bool up = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return up;
+  })) << "no X server answers on "
+      << display.name();
   app().set_env("DISPLAY", display.name());
   ASSERT_TRUE(app().start());
   ASSERT_TRUE(app().wait_for_log("[main] bar ready"));

@@ -26,10 +26,7 @@ long index_of(const std::vector<std::string>& lines, const std::string& text) {
 class Lifecycle : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (HasFailure() && app_) {
-      for (const auto& line : app_->log_lines()) std::cerr << "log| " << line << "\n";
-      std::cerr << app_->output() << "\n";
-    }
+    if (HasFailure() && app_) print_run(*app_);
   }
   AppProcess& fresh_run() {
     app_.reset();

@@ -36,9 +36,7 @@ class ShellTest : public ::testing::Test {
 
   void TearDown() override {
     if (HasFailure() && app_) {
-      std::cerr << "---- log of this run ----\n";
-      for (const auto& line : app_->log_lines()) std::cerr << line << "\n";
-      std::cerr << "---- output ----\n" << app_->output() << "\n";
+      print_run(*app_);
       std::cerr << "---- windows ----\n";
       for (const auto& w : app_->windows())
         std::cerr << w.id << " '" << w.title << "' " << w.x << "," << w.y << " " << w.width << "x"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -408,6 +409,12 @@ std::vector<pid_t> AppProcess::child_pids() const {
   }
   family.erase(pid_);
   return {family.begin(), family.end()};
+}
+
+void print_run(const AppProcess& app) {
+  std::cerr << "---- log of this run ----\n";
+  for (const auto& line : app.log_lines()) std::cerr << line << "\n";
+  std::cerr << "---- output ----\n" << app.output() << "\n";
 }
 
 }  // namespace lumbrex::test

@@ -119,6 +119,9 @@ class AppProcess {
   fs::path output_file_;
 };
 
+// For a failed test: the run's log and its output on standard error.
+void print_run(const AppProcess& app);
+
 using testing::wait_until;
 
 }  // namespace lumbrex::test
