@@ -1,8 +1,16 @@
 # Lumbrex: `make run` builds and starts it; `make test` installs what it needs, builds, tests.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The sanitizer and fuzzing builds: clang, each in a folder of its own.
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
+SANITIZED := ./tests/sanitizers/run
+CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: deps build run test test-unit test-x11 test-js test-e2e bench clean
+.PHONY: deps build run test test-unit test-x11 test-js test-e2e test-fuzz-replay test-asan fuzz \
+	bench clean
 
 deps:
 	./scripts/deps
@@ -18,7 +26,7 @@ run: deps build
 	./scripts/run $(BUILD)
 
 test: deps build
-	$(MAKE) --no-print-directory test-unit test-js test-x11 test-e2e
+	$(MAKE) --no-print-directory test-unit test-js test-x11 test-e2e test-fuzz-replay
 
 test-unit:
 	$(BUILD)/unit_tests --gtest_brief=1
@@ -31,6 +39,49 @@ test-x11:
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then ./scripts/with-display -- $(BUILD)/e2e_tests --gtest_brief=1; fi
+
+# Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.
+test-fuzz-replay:
+	@for f in $(FUZZERS); do $(BUILD)/$$f tests/fuzz/corpus/$$f || exit 1; done
+
+# The unit, X11 and end-to-end tests and the corpus replay, built with ASan and UBSan. Any
+# sanitizer report fails the run, from the tests or from a program they started. The churn test
+# runs apart for a minute, with a small quarantine so that its memory figure shows our memory.
+test-asan:
+	./scripts/deps
+	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DLUMBREX_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target unit_tests x11_tests e2e_tests lumbrex testwin \
+		fuzzers
+	$(SANITIZED) -- $(ASAN_BUILD)/unit_tests --gtest_brief=1
+	$(SANITIZED) -- ./scripts/with-display -- $(ASAN_BUILD)/x11_tests --gtest_brief=1 \
+		--gtest_filter=-Churn.*
+	LUMBREX_CHURN_SECONDS=60 $(SANITIZED) --quarantine-mb 16 -- ./scripts/with-display -- \
+		$(ASAN_BUILD)/x11_tests --gtest_brief=1 --gtest_filter=Churn.*
+	$(SANITIZED) -- ./scripts/with-display -- $(ASAN_BUILD)/e2e_tests --gtest_brief=1
+	$(SANITIZED) -- $(MAKE) --no-print-directory BUILD=$(ASAN_BUILD) test-fuzz-replay
+
+# Each fuzz target for FUZZ_SECONDS under libFuzzer, on a scratch copy of its corpus so that the
+# tree's corpus only grows by hand. Every target runs; the final figures are shown for each, and
+# a target that found a fault fails the run with its input left in its folder under /tmp.
+fuzz:
+	./scripts/deps
+	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S . -B $(FUZZ_BUILD) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DLUMBREX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
+	@failed=""; for f in $(FUZZERS); do \
+		work=$$(mktemp -d /tmp/lumbrex-$$f.XXXXXX); \
+		cp -r tests/fuzz/corpus/$$f $$work/corpus; mkdir $$work/found; \
+		echo "== $$f: $(FUZZ_SECONDS) s in $$work"; \
+		if $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$$work/found/ $$work/corpus >$$work/fuzz.log 2>&1; then \
+			grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|new_units_added)' \
+				$$work/fuzz.log; \
+		else \
+			tail -n 40 $$work/fuzz.log; echo "$$f: FAULT, input in $$work/found/"; \
+			failed="$$failed $$f"; \
+		fi; \
+	done; [ -z "$$failed" ] || { echo "fuzz: faults found by$$failed"; exit 1; }
 
 bench: build
 	./scripts/bench $(BUILD)

@@ -10,6 +10,7 @@
 
 #include "logger/paths.hpp"
 #include "store/atomic_file.hpp"
+#include "util/json_text.hpp"
 
 namespace lumbrex::store {
 namespace {
@@ -53,7 +54,9 @@ std::string registered_text(std::string_view file_bytes) {
 
 std::optional<std::string> registered_problem(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+  // Read as the pages read it: they accept unpaired surrogate escapes.
+  auto repaired = without_lone_surrogates(text);
+  auto doc = nlohmann::json::parse(repaired ? std::string_view(*repaired) : text, nullptr, false);
   if (doc.is_discarded()) return "not JSON";
   if (!doc.is_array()) return "not a list";
   return std::nullopt;

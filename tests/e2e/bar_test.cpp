@@ -292,7 +292,9 @@ TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetac
   TestWin marker2({"--title", "marker two"});
   snap = wait_strip([](const json& s) { return find_tab(s, "Editor · marker two"); });
   ASSERT_TRUE(snap);
-  EXPECT_EQ((*find_tab(*snap, "Editor · myproj"))["cls"], "tab active");
+  const json* active = find_tab(*snap, "Editor · myproj");
+  ASSERT_TRUE(active);
+  EXPECT_EQ((*active)["cls"], "tab active");
 
   // Moved by hand: the tab turns detached at the next poll, and the window stays where it was put.
   xdotool("windowmove " + std::to_string(editor.id()) + " 400 300");
@@ -324,7 +326,9 @@ TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
     xdotool("mousemove " + at + " sleep 0.2 click 1");
   };
 
-  click_close(*find_tab(*snap, "Keeper · keeper"));
+  const json* keeper_tab = find_tab(*snap, "Keeper · keeper");
+  ASSERT_TRUE(keeper_tab);
+  click_close(*keeper_tab);
   EXPECT_TRUE(
       wait_until([&] { return probe_.has_state(keeper.id(), "_NET_WM_STATE_HIDDEN"); }, 10s))
       << "the keeper window was not minimised";
@@ -332,7 +336,9 @@ TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
 
   snap = wait_strip([](const json& s) { return find_tab(s, "Closer · closer") != nullptr; });
   ASSERT_TRUE(snap);
-  click_close(*find_tab(*snap, "Closer · closer"));
+  const json* closer_tab = find_tab(*snap, "Closer · closer");
+  ASSERT_TRUE(closer_tab);
+  click_close(*closer_tab);
   EXPECT_TRUE(wait_until([&] { return closer.exited(); }, 10s))
       << "the closer window did not close";
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Closer · closer") == nullptr; }));

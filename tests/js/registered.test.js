@@ -38,6 +38,7 @@ test('missing or empty options take their defaults, present ones pass as they ar
 
 test('only a JSON array is a registered list', () => {
   assert.deepEqual(parseRegistered('[{"id":"u1"}]'), [{ id: 'u1' }]);
+  assert.deepEqual(parseRegistered('\ufeff[{"id":"u1"}]'), [{ id: 'u1' }], 'a leading byte-order mark');
   for (const bad of [null, '', '{', '{"a":1}', '"text"', '3']) assert.equal(parseRegistered(bad), null, String(bad));
 });
 

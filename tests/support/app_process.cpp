@@ -91,7 +91,7 @@ class X {
     std::vector<std::uint32_t> out;
     if (auto raw = property(w, prop)) {
       out.resize(raw->size() / 4);
-      std::memcpy(out.data(), raw->data(), out.size() * 4);
+      if (!out.empty()) std::memcpy(out.data(), raw->data(), out.size() * 4);
     }
     return out;
   }

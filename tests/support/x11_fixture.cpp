@@ -37,6 +37,7 @@ void X11Test::SetUpTestSuite() {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-display";
   // Lives as long as the process: GLib caches the XDG directories on first use.
   g_home = new TempHome();
+  std::atexit([] { delete g_home; });
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open $DISPLAY";
   shell::mark_main_thread();
   shell::set_main_app_ready();

@@ -25,7 +25,8 @@ export function readRegistered(text) {
   if (typeof text !== 'string' || text === '') return { list: null, reason: '내용 없음' };
   let list;
   try {
-    list = JSON.parse(text);
+    // An editor on Windows may put a byte-order mark first; it is no part of the list.
+    list = JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
   } catch {
     return { list: null, reason: 'JSON 형식 오류' };
   }

@@ -1,0 +1,60 @@
+#include "util/json_text.hpp"
+
+namespace lumbrex {
+namespace {
+
+// The code unit of a "\uXXXX" escape starting at i, or -1 when there is none.
+long escape_at(std::string_view s, std::size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+  long v = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    char c = s[k];
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+bool high(long v) { return v >= 0xD800 && v <= 0xDBFF; }
+bool low(long v) { return v >= 0xDC00 && v <= 0xDFFF; }
+
+}  // namespace
+
+std::optional<std::string> without_lone_surrogates(std::string_view s) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;  // s[0, copied) is already in out
+  bool in_string = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    long v = escape_at(s, i);
+    if (high(v) && low(escape_at(s, i + 6))) {
+      i += 11;  // a proper pair
+      continue;
+    }
+    if (high(v) || low(v)) {
+      if (!out) out.emplace();
+      out->append(s.substr(copied, i - copied)).append("\\ufffd");
+      copied = i + 6;
+      i += 5;
+      continue;
+    }
+    ++i;  // any other escape: its second character cannot end the string
+  }
+  if (out) out->append(s.substr(copied));
+  return out;
+}
+
+}  // namespace lumbrex
