@@ -4,6 +4,7 @@
 # every process it started, the web processes included) and the memory of all of them together.
 #
 #   bench/bar_idle.sh [SECONDS]        (default 60; needs build/lumbrex and build/testwin)
+#   BAR_IDLE_LIST_MB=10 bench/bar_idle.sh 60     the same with a 10 MB registered list
 #
 # Runs on its own virtual display (scripts/with-display) with a temporary HOME.
 set -euo pipefail
@@ -34,7 +35,14 @@ trap cleanup EXIT
 export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache
 data=$XDG_DATA_HOME/com.quendorlabs.lumbrex
 mkdir -p "$data"
-echo '[{"id":"u1","name":"Bench","match":"testwin","enabled":true}]' >"$data/registered.json"
+# BAR_IDLE_LIST_MB=N pads the list with records of programs that never run, to about N MB: what
+# a huge list costs each poll.
+awk -v mb="${BAR_IDLE_LIST_MB:-0}" 'BEGIN {
+  printf "[{\"id\":\"u1\",\"name\":\"Bench\",\"match\":\"testwin\",\"enabled\":true}"
+  for (i = 0; i < int(mb * 1048576 / 72); i++)
+    printf ",{\"id\":\"p%d\",\"name\":\"Padding %d\",\"match\":\"absent-%d\",\"enabled\":true}", i, i, i
+  print "]"
+}' >"$data/registered.json"
 
 # Waits until a command succeeds, for at most $1 seconds.
 wait_for() {
