@@ -17,7 +17,7 @@ deps:
 	@if [ -f package-lock.json ]; then npm ci --no-audit --no-fund --loglevel=error; fi
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBREX_TEST_HOOKS=ON
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
@@ -50,7 +50,7 @@ test-fuzz-replay:
 test-asan:
 	./scripts/deps
 	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DLUMBREX_SANITIZE=ON
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DLUMBREX_SANITIZE=ON -DLUMBREX_TEST_HOOKS=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS) --target unit_tests x11_tests e2e_tests lumbrex testwin \
 		fuzzers
 	$(SANITIZED) -- $(ASAN_BUILD)/unit_tests --gtest_brief=1

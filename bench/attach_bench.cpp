@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/placement.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 #include "temp_home.hpp"
 #include "x11_fixture.hpp"
 #include "x11_testwin.hpp"
@@ -62,8 +62,8 @@ void attach(benchmark::State& state, const char* mode) {
 int main(int argc, char** argv) {
   // The placement logs its read-backs; they go to a throw-away home, not the user's log.
   lumbrex::testing::TempHome home;
-  lumbrex::shell::mark_main_thread();
-  lumbrex::shell::set_main_app_ready();
+  lumbrex::runtime::mark_main_thread();
+  lumbrex::runtime::set_main_app_ready();
   g_scene = std::make_unique<Scene>();
   benchmark::RegisterBenchmark("attach_below/fill", attach, "fill")
       ->UseManualTime()

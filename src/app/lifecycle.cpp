@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "app/identity.hpp"
 #include "app/startup_checks.hpp"
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
 #include "platform/windows.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
+#include "util/identity.hpp"
 
 namespace lumbrex::app {
 namespace {
@@ -21,7 +21,7 @@ std::optional<std::chrono::steady_clock::time_point> g_start_instant;
 }  // namespace
 
 Status setup() {
-  shell::set_main_app_ready();  // MAIN_APP
+  runtime::set_main_app_ready();  // MAIN_APP
   g_start_instant = std::chrono::steady_clock::now();
   // Before anything is logged: when the log itself cannot be written, standard error is all
   // that is left to tell.

@@ -14,7 +14,7 @@
 #include "logger/log.hpp"
 #include "logger/panic.hpp"
 #include "logger/session.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 #include "shell/shell.hpp"
 
 namespace lumbrex::app {
@@ -58,7 +58,7 @@ std::vector<shell::WindowConfig> build_context_on_big_stack() {
 
 int run() {
   logger::install_panic_hook();
-  shell::mark_main_thread();
+  runtime::mark_main_thread();
   auto windows = build_context_on_big_stack();
   int status = shell::run(windows, shell::Hooks{.setup = setup,
                                                 .exit_requested = on_exit_requested,

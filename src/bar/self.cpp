@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "bar/identity.hpp"
 #include "logger/log.hpp"
-#include "platform/identity.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumbrex::bar {
 namespace {
@@ -20,7 +20,7 @@ struct DragOffset {
 std::map<std::string, DragOffset> g_drags;
 
 // The bar's GtkWindow once it has an X window.
-Result<GtkWindow*> native_window(const commands::Caller& bar) {
+Result<GtkWindow*> native_window(const bar::Caller& bar) {
   if (!bar.window) return fail("no native window for `" + bar.label + "`");
   GtkWindow* window = GTK_WINDOW(bar.window);
   if (!gtk_widget_get_window(GTK_WIDGET(window))) return fail("x11_window is null");
@@ -29,8 +29,8 @@ Result<GtkWindow*> native_window(const commands::Caller& bar) {
 
 // Runs work on the bar's window on the main thread: at once when already there (as every command
 // of the bar is), else posted without waiting. The window is looked at again there.
-Status on_bar_window(const commands::Caller& bar, void (*work)(GtkWindow*)) {
-  if (shell::is_main_thread()) {
+Status on_bar_window(const bar::Caller& bar, void (*work)(GtkWindow*)) {
+  if (runtime::is_main_thread()) {
     auto window = native_window(bar);
     if (!window) return fail(window.error());
     work(*window);
@@ -39,7 +39,7 @@ Status on_bar_window(const commands::Caller& bar, void (*work)(GtkWindow*)) {
   if (!bar.window) return fail("no native window for `" + bar.label + "`");
   auto* widget = static_cast<GtkWidget*>(bar.window);
   g_object_ref(widget);
-  bool posted = shell::post_to_main([widget, work] {
+  bool posted = runtime::post_to_main([widget, work] {
     if (gtk_widget_get_window(widget)) work(GTK_WINDOW(widget));
     g_object_unref(widget);
   });
@@ -78,16 +78,16 @@ Result<GdkPoint> pointer_position(GtkWindow* window) {
 
 // The drag commands read the pointer and move the window at once, so they need the main thread
 // and a window with its X id (the bar's window number).
-Result<GtkWindow*> drag_window(const commands::Caller& bar) {
-  if (!shell::is_main_thread()) return fail("bar drag runs on the main thread only");
+Result<GtkWindow*> drag_window(const bar::Caller& bar) {
+  if (!runtime::is_main_thread()) return fail("bar drag runs on the main thread only");
   auto window = native_window(bar);
   if (!window) return window;
-  if (auto id = platform::controller_hwnd(*window); !id) return fail(id.error());
+  if (auto id = bar::controller_hwnd(*window); !id) return fail(id.error());
   return window;
 }
 }  // namespace
 
-Status set_no_activate(const commands::Caller& bar) {
+Status set_no_activate(const bar::Caller& bar) {
   Status outcome = on_bar_window(bar, stay_on_all_desktops);
   logger::log_line("INFO",
                    "set_no_activate(x11) bar=" + bar.label + " -> " +
@@ -95,11 +95,11 @@ Status set_no_activate(const commands::Caller& bar) {
   return outcome;
 }
 
-Status collapse_self(const commands::Caller& bar) { return on_bar_window(bar, fold_to_bar_height); }
+Status collapse_self(const bar::Caller& bar) { return on_bar_window(bar, fold_to_bar_height); }
 
-Status dock_side(const commands::Caller&, const std::string&) { return fail("not available yet"); }
+Status dock_side(const bar::Caller&, const std::string&) { return fail("not available yet"); }
 
-Status begin_bar_drag(const commands::Caller& bar) {
+Status begin_bar_drag(const bar::Caller& bar) {
   auto window = drag_window(bar);
   if (!window) return fail(window.error());
   auto pointer = pointer_position(*window);
@@ -110,7 +110,7 @@ Status begin_bar_drag(const commands::Caller& bar) {
   return ok();
 }
 
-Status bar_drag_move(const commands::Caller& bar) {
+Status bar_drag_move(const bar::Caller& bar) {
   auto window = drag_window(bar);
   if (!window) return fail(window.error());
   auto drag = g_drags.find(bar.label);

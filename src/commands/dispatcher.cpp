@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/identity.hpp"
+#include "bar/identity.hpp"
 #include "bar/self.hpp"
 #include "commands/args.hpp"
 #include "commands/system_load.hpp"
@@ -13,12 +13,12 @@
 #include "logger/paths.hpp"
 #include "platform/control.hpp"
 #include "platform/icons.hpp"
-#include "platform/identity.hpp"
 #include "platform/placement.hpp"
 #include "platform/windows.hpp"
-#include "shell/main_thread.hpp"
-#include "shell/task_pool.hpp"
+#include "runtime/main_thread.hpp"
+#include "runtime/task_pool.hpp"
 #include "store/registered.hpp"
+#include "util/identity.hpp"
 
 namespace lumbrex::commands {
 namespace {
@@ -73,7 +73,7 @@ Work placement(const Args& a, const Caller& c,
   auto size_mode = a.text("sizeMode");
   auto align = a.text("align");
   // The bar's id is read here, on the main thread, where GTK may be asked.
-  auto bar = platform::controller_hwnd(static_cast<GtkWindow*>(c.window));
+  auto bar = bar::controller_hwnd(static_cast<GtkWindow*>(c.window));
   return [=]() -> Result<Value> {
     if (!bar) return Error{bar.error()};
     return rect_or(place(*bar, target, size_mode, align));
@@ -189,7 +189,7 @@ const std::array kCommands = {
             }},
     Command{"app_version", Runs::Now,
             [](const Args&, const Caller&) -> Work {
-              return [] { return Result<Value>(Value(app::kVersion)); };
+              return [] { return Result<Value>(Value(kVersion)); };
             }},
     Command{"system_load", Runs::Now,
             [](const Args&, const Caller&) -> Work {
@@ -261,10 +261,10 @@ bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& c
     reply(run_guarded(command->name, work));
     return true;
   }
-  shell::run_task([name = command->name, work = std::move(work), reply = std::move(reply)] {
+  runtime::run_task([name = command->name, work = std::move(work), reply = std::move(reply)] {
     auto result = std::make_shared<Result<Value>>(run_guarded(name, work));
     // The loop may already be gone at exit; then nobody is left to answer.
-    shell::post_to_main([result, reply] { reply(std::move(*result)); });
+    runtime::post_to_main([result, reply] { reply(std::move(*result)); });
   });
   return true;
 }

@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "commands/caller.hpp"
+#include "bar/caller.hpp"
 #include "util/result.hpp"
 
 namespace lumbrex::commands {
+
+using bar::Caller;
 
 using Value = nlohmann::ordered_json;
 using Reply = std::function<void(Result<Value>)>;

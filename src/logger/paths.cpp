@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "util/identity.hpp"
+
 namespace lumbrex::logger {
 namespace {
 std::filesystem::path ensure(std::filesystem::path dir) {
@@ -20,7 +22,7 @@ std::filesystem::path data_base() {
 }
 }  // namespace
 
-std::filesystem::path data_dir() { return ensure(data_base() / "com.quendorlabs.lumbrex"); }
+std::filesystem::path data_dir() { return ensure(data_base() / kIdentifier); }
 
 std::filesystem::path log_dir() { return ensure(data_dir() / "logs"); }
 

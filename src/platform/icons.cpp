@@ -1,18 +1,19 @@
 #include "platform/icons.hpp"
 
 #include <gio/gdesktopappinfo.h>
-#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
 namespace {
 
 constexpr int kIconSize = 64;  // pages draw it at 14 to 18 points; this stays sharp at 3x
+
+IconThemeLoader g_loader = nullptr;  // set once by the shell, on the main thread
 
 struct GFree {
   void operator()(gpointer p) const { g_free(p); }
@@ -48,33 +49,24 @@ GIcon* desktop_icon(const std::filesystem::path& program) {
   return icon;
 }
 
-GdkPixbuf* load(GtkIconTheme* theme, GIcon* icon) {
-  if (!icon) return nullptr;
-  GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(theme, icon, kIconSize, GtkIconLookupFlags{});
-  if (!info) return nullptr;
-  GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr);
-  g_object_unref(info);
-  return pixbuf;
-}
+GdkPixbuf* load(GIcon* icon) { return icon ? g_loader(icon, kIconSize) : nullptr; }
 
 }  // namespace
 
+void set_icon_theme_loader(IconThemeLoader loader) { g_loader = loader; }
+
 std::optional<std::string> icon_data_url_main(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+  if (path.empty() || !g_loader) return std::nullopt;
   std::error_code ec;
   auto real = std::filesystem::canonical(path, ec);
   if (ec) return std::nullopt;
-  GtkIconTheme* theme = gtk_icon_theme_get_default();
-  if (!theme) return std::nullopt;
-  // Programs installed while we run bring new icons; this costs a few stat calls.
-  gtk_icon_theme_rescan_if_needed(theme);
 
   GPtr<GIcon> app(desktop_icon(real));
-  GPtr<GdkPixbuf> pixbuf(load(theme, app.get()));
+  GPtr<GdkPixbuf> pixbuf(load(app.get()));
   if (!pixbuf) {
     const char* generic[] = {"application-x-executable", "application-x-generic", nullptr};
     GPtr<GIcon> fallback(g_themed_icon_new_from_names(const_cast<char**>(generic), -1));
-    pixbuf.reset(load(theme, fallback.get()));
+    pixbuf.reset(load(fallback.get()));
   }
   if (!pixbuf) return std::nullopt;
 
@@ -90,7 +82,7 @@ std::optional<std::string> icon_data_url_main(const std::string& path) {
 
 std::optional<std::string> get_icon(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  return shell::run_on_main_blocking<std::optional<std::string>>(
+  return runtime::run_on_main_blocking<std::optional<std::string>>(
              [path] { return icon_data_url_main(path); })
       .value_or(std::nullopt);
 }

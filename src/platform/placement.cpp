@@ -10,7 +10,7 @@
 #include "platform/window_facts.hpp"
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -94,7 +94,7 @@ const char* not_controllable(const std::shared_ptr<X11>& x, std::int64_t hwnd) {
 
 Rect content_region(const Rect& bar) {
   const Point probe = probe_point(bar);
-  auto bottom = shell::run_on_main_blocking<std::optional<double>>(
+  auto bottom = runtime::run_on_main_blocking<std::optional<double>>(
       [probe] { return work_area_bottom(probe.x, probe.y); });
   return fill_rect(bar, bottom.value_or(std::nullopt));
 }

@@ -9,7 +9,7 @@
 #include "platform/connection.hpp"
 #include "platform/frame_math.hpp"
 #include "platform/window_facts.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -119,7 +119,7 @@ std::vector<ScreenInfo> screens() {
       return g_cache.list;
   }
   // The lock is not held here: the main thread may itself be waiting for it.
-  auto fresh = shell::run_on_main_blocking<std::vector<ScreenInfo>>(screens_main);
+  auto fresh = runtime::run_on_main_blocking<std::vector<ScreenInfo>>(screens_main);
   if (!fresh || fresh->empty()) return {};
   std::lock_guard lock(g_cache.mu);
   g_cache.taken = std::chrono::steady_clock::now();

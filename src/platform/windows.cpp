@@ -9,7 +9,7 @@
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
 #include "platform/window_filter.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -71,7 +71,7 @@ std::vector<WinInfo> list_windows_main() {
 }
 
 std::vector<WinInfo> list_windows() {
-  return shell::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
+  return runtime::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
       .value_or(std::vector<WinInfo>{});
 }
 

@@ -7,9 +7,11 @@
 
 #include "logger/log.hpp"
 #include "logger/panic.hpp"
+#include "platform/icons.hpp"
+#include "runtime/main_thread.hpp"
 #include "shell/display_loss.hpp"
 #include "shell/geometry_store.hpp"
-#include "shell/main_thread.hpp"
+#include "shell/icon_theme.hpp"
 #include "shell/shell.hpp"
 #include "shell/windows.hpp"
 
@@ -62,7 +64,7 @@ gboolean on_signal(gpointer data) {
 }  // namespace
 
 int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
-  mark_main_thread();
+  runtime::mark_main_thread();
   // Other programs' windows are X11 windows, and so are ours (XWayland on a Wayland session).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -70,6 +72,7 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
     return 1;
   }
   on_display_loss(display_lost);
+  platform::set_icon_theme_loader(load_themed_icon);
   g_loop.windows = windows;
   g_loop.hooks = std::move(hooks);
   g_loop.running = true;
@@ -89,7 +92,7 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
 }
 
 void request_exit(int status) {
-  queue_on_main([status] { exit_now(status); });
+  runtime::queue_on_main([status] { exit_now(status); });
 }
 
 }  // namespace lumbrex::shell

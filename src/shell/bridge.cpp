@@ -8,7 +8,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "logger/crash_hook.hpp"
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 #include "shell/policy.hpp"
 #include "shell/request.hpp"
 #include "shell/shell_ops.hpp"
@@ -76,10 +76,10 @@ Responder::~Responder() {
   WebKitScriptMessageReply* reply = reply_;
   JSCContext* context = context_;
   std::string body = encode(fail("the request ended without an answer"));
-  if (is_main_thread())
+  if (runtime::is_main_thread())
     send_reply(reply, context, body);
   else
-    queue_on_main([reply, context, body] { send_reply(reply, context, body); });
+    runtime::queue_on_main([reply, context, body] { send_reply(reply, context, body); });
 }
 
 void Responder::value(nlohmann::ordered_json v) { send(std::move(v)); }
@@ -97,10 +97,10 @@ void Responder::send(Result<nlohmann::ordered_json> result) {
   WebKitScriptMessageReply* reply = reply_;
   JSCContext* context = context_;
   std::string body = encode(result);
-  if (is_main_thread())
+  if (runtime::is_main_thread())
     send_reply(reply, context, body);
   else
-    queue_on_main([reply, context, body] { send_reply(reply, context, body); });
+    runtime::queue_on_main([reply, context, body] { send_reply(reply, context, body); });
 }
 
 void attach_bridge(AppWindow& w) {

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "shell/windows.hpp"
 
@@ -58,8 +58,8 @@ void deliver(const std::string& name, const nlohmann::json& payload,
 
 void emit(const std::string& event, const nlohmann::json& payload,
           const std::optional<std::string>& label) {
-  if (!is_main_thread()) {
-    queue_on_main([event, payload, label] { events::deliver(event, payload, label); });
+  if (!runtime::is_main_thread()) {
+    runtime::queue_on_main([event, payload, label] { events::deliver(event, payload, label); });
     return;
   }
   events::deliver(event, payload, label);

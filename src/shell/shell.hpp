@@ -4,8 +4,8 @@
 // Test hook: when LUMBREX_TEST_EVAL names a JavaScript file, its content is evaluated once in
 // the "main" page after that page has finished loading (LUMBREX_TEST_EVAL_LABELS, a comma list,
 // names other windows to evaluate it in as well; the snippet can read
-// lumbrex.currentWindow.label). It exists for the end-to-end tests and the benchmarks, and only
-// ever runs in our own trusted pages.
+// lumbrex.currentWindow.label). It exists for the end-to-end tests and the benchmarks, only
+// ever runs in our own trusted pages, and is built only with the CMake option LUMBREX_TEST_HOOKS.
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -32,8 +32,6 @@ void evaluated(GObject* view, GAsyncResult* result, gpointer data) {
     g_error_free(err);
   }
 }
-}  // namespace
-
 void maybe_run_test_eval(AppWindow& w) {
   const char* file = g_getenv("LUMBREX_TEST_EVAL");
   if (!file || !file[0] || w.test_eval_done || !w.trusted || !wanted_in(w.label)) return;
@@ -56,5 +54,8 @@ void maybe_run_test_eval(AppWindow& w) {
                                       nullptr, "lumbrex-test-eval.js", nullptr, evaluated,
                                       new std::string(w.label));
 }
+}  // namespace
+
+void install_test_eval() { set_page_loaded_hook(maybe_run_test_eval); }
 
 }  // namespace lumbrex::shell

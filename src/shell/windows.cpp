@@ -8,13 +8,13 @@
 #include "shell/geometry_store.hpp"
 #include "shell/policy.hpp"
 #include "shell/restore_bounds.hpp"
-#include "shell/test_eval.hpp"
 #include "shell/url_opener.hpp"
 #include "shell/web_context.hpp"
 #include "shell/x11_ids.hpp"
 
 namespace lumbrex::shell {
 namespace {
+PageLoadedHook g_page_loaded = nullptr;
 // Creation order is kept so that related views and event delivery are predictable.
 std::vector<std::unique_ptr<AppWindow>>& table() {
   static std::vector<std::unique_ptr<AppWindow>> windows;
@@ -125,7 +125,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) events::forget_all(*w);  // a new page listens afresh
-  if (event == WEBKIT_LOAD_FINISHED) maybe_run_test_eval(*w);
+  if (event == WEBKIT_LOAD_FINISHED && g_page_loaded) g_page_loaded(*w);
 }
 
 gboolean reload_after_crash(gpointer data) {
@@ -226,6 +226,8 @@ gboolean destroy_later(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 }  // namespace
+
+void set_page_loaded_hook(PageLoadedHook hook) { g_page_loaded = hook; }
 
 AppWindow* find_window(std::string_view label) {
   for (auto& w : table())
@@ -334,8 +336,8 @@ nlohmann::json outer_position(const AppWindow& w) {
 
 int scale_factor(const AppWindow& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
 
-commands::Caller caller_of(const AppWindow& w) {
-  commands::Caller c;
+bar::Caller caller_of(const AppWindow& w) {
+  bar::Caller c;
   c.label = w.label;
   c.window = w.window;
   return c;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/caller.hpp"
+#include "bar/caller.hpp"
 #include "shell/crash_reload.hpp"
 #include "shell/shell.hpp"
 #include "util/result.hpp"
@@ -32,6 +32,10 @@ struct AppWindow {
   std::function<bool(const std::string&)> allow_navigation;
 };
 
+// Called for every window whose page has finished loading; none by default.
+using PageLoadedHook = void (*)(AppWindow& w);
+void set_page_loaded_hook(PageLoadedHook hook);
+
 AppWindow* find_window(std::string_view label);
 std::vector<AppWindow*> all_windows();
 
@@ -46,7 +50,7 @@ nlohmann::json outer_position(const AppWindow& w);
 int scale_factor(const AppWindow& w);
 
 // The calling window as the commands see it.
-commands::Caller caller_of(const AppWindow& w);
+bar::Caller caller_of(const AppWindow& w);
 
 // Brings every window's record in the geometry store up to date.
 void record_all_geometry();

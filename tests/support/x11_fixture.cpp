@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "logger/log.hpp"
-#include "shell/main_thread.hpp"
+#include "platform/icons.hpp"
+#include "runtime/main_thread.hpp"
+#include "shell/icon_theme.hpp"
 
 namespace lumbrex::testing {
 namespace {
@@ -39,8 +41,9 @@ void X11Test::SetUpTestSuite() {
   g_home = new TempHome();
   std::atexit([] { delete g_home; });
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open $DISPLAY";
-  shell::mark_main_thread();
-  shell::set_main_app_ready();
+  platform::set_icon_theme_loader(shell::load_themed_icon);
+  runtime::mark_main_thread();
+  runtime::set_main_app_ready();
 }
 
 const TempHome& X11Test::home() { return *g_home; }

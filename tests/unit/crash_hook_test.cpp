@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "logger/format.hpp"
-#include "shell/task_pool.hpp"
+#include "runtime/task_pool.hpp"
 #include "temp_home.hpp"
 
 // Under AddressSanitizer the allocator is the sanitizer's, and the test below means nothing.
@@ -63,7 +63,7 @@ Ending crash_child(const testing::TempHome& home, const std::function<void()>& c
         crash();
         break;
       case Where::pool_thread:
-        shell::run_task(crash);
+        runtime::run_task(crash);
         ::pause();
         break;
     }

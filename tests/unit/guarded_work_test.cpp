@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "commands/dispatcher.hpp"
-#include "shell/main_thread.hpp"
-#include "shell/task_pool.hpp"
+#include "runtime/main_thread.hpp"
+#include "runtime/task_pool.hpp"
 #include "wait.hpp"
 
 namespace lumbrex {
@@ -36,20 +36,20 @@ TEST(GuardedWork, ACommandThatThrowsAnswersWithTheShellsErrorText) {
 }
 
 TEST(GuardedWork, PoolThreadsAndPostedWorkSurviveExceptions) {
-  shell::mark_main_thread();
-  shell::set_main_app_ready();
+  runtime::mark_main_thread();
+  runtime::set_main_app_ready();
   std::atomic<int> done{0};
-  shell::run_task([] { throw std::runtime_error("pool"); });
-  shell::queue_on_main([] { throw std::logic_error("main"); });
-  shell::run_task([&] { ++done; });
-  shell::queue_on_main([&] { ++done; });
+  runtime::run_task([] { throw std::runtime_error("pool"); });
+  runtime::queue_on_main([] { throw std::logic_error("main"); });
+  runtime::run_task([&] { ++done; });
+  runtime::queue_on_main([&] { ++done; });
   EXPECT_TRUE(testing::wait_until([&] { return done == 2; }));
 
   // A task run on the main thread for a worker hands its exception back to that worker.
   std::atomic<bool> caught{false};
   std::thread worker([&] {
     try {
-      shell::run_on_main_blocking<int>([]() -> int { throw std::runtime_error("posted"); });
+      runtime::run_on_main_blocking<int>([]() -> int { throw std::runtime_error("posted"); });
     } catch (const std::runtime_error&) {
       caught = true;
     }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "commands/dispatcher.hpp"
-#include "platform/identity.hpp"
+#include "bar/identity.hpp"
 #include "platform/windows.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
@@ -18,7 +18,7 @@ class DispatchPlatform : public X11Test {
  protected:
   // Sends one request as a page would and waits for its one reply, serving the main loop.
   static Result<Value> call(std::string_view name, const nlohmann::json& args,
-                            commands::Caller caller = {"main", nullptr}) {
+                            bar::Caller caller = {"main", nullptr}) {
     std::optional<Result<Value>> reply;
     const bool known = commands::dispatch(name, args, caller,
                                           [&](Result<Value> r) { reply.emplace(std::move(r)); });
@@ -48,7 +48,7 @@ TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
   gtk_window_move(GTK_WINDOW(bar), 100, 25);
   gtk_widget_show(bar);
   ASSERT_TRUE(wait_until([&] {
-    auto id = platform::controller_hwnd(GTK_WINDOW(bar));
+    auto id = bar::controller_hwnd(GTK_WINDOW(bar));
     return id && platform::get_rect(*id) == platform::Rect{100, 25, 900, 36};
   }));
   TestWin target({"--title", "target", "--pos", "400,400", "--size", "300x200"});

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/identity.hpp"
+#include "bar/identity.hpp"
 #include "platform/windows.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
@@ -114,9 +114,9 @@ TEST_F(WindowList, LeavesOutThisProgramsOwnWindows) {
   ASSERT_NE(silent, 0);
   // A window as the program makes its bars, known by the id of its toplevel.
   GtkWidget* gtk = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  EXPECT_EQ(platform::controller_hwnd(GTK_WINDOW(gtk)).error(), "x11_window is null");
+  EXPECT_EQ(bar::controller_hwnd(GTK_WINDOW(gtk)).error(), "x11_window is null");
   gtk_widget_show(gtk);
-  auto bar = platform::controller_hwnd(GTK_WINDOW(gtk));
+  auto bar = bar::controller_hwnd(GTK_WINDOW(gtk));
   ASSERT_TRUE(bar.ok()) << bar.error();
   ASSERT_TRUE(wait_until([&] { return probe.managed(*bar) && probe.viewable(*bar); }));
   EXPECT_TRUE(platform::get_rect(*bar).has_value());

@@ -1,13 +1,14 @@
 #pragma once
-// The window whose page sent a command, as the shell hands it to the dispatcher.
+// The window whose page sent a command: the shell names it, the dispatcher passes it on, and
+// the bar's own operations act on it.
 #include <cstdint>
 #include <string>
 
-namespace lumbrex::commands {
+namespace lumbrex::bar {
 
 struct Caller {
   std::string label;       // "main", "bar-…", "settings", "update"
   void* window = nullptr;  // the GtkWindow, for the commands that act on the bar itself
 };
 
-}  // namespace lumbrex::commands
+}  // namespace lumbrex::bar

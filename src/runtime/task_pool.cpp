@@ -1,4 +1,4 @@
-#include "shell/task_pool.hpp"
+#include "runtime/task_pool.hpp"
 
 #include <glib.h>
 
@@ -7,7 +7,7 @@
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
 
-namespace lumbrex::shell {
+namespace lumbrex::runtime {
 namespace {
 constexpr int kWorkers = 8;  // placement waits on the main thread; a few can overlap
 
@@ -28,4 +28,4 @@ void run_task(std::function<void()> work) {
   g_thread_pool_push(pool(), new std::function<void()>(std::move(work)), nullptr);
 }
 
-}  // namespace lumbrex::shell
+}  // namespace lumbrex::runtime

@@ -1,4 +1,4 @@
-#include "shell/main_thread.hpp"
+#include "runtime/main_thread.hpp"
 
 #include <glib.h>
 
@@ -10,7 +10,7 @@
 
 #include "logger/log.hpp"
 
-namespace lumbrex::shell {
+namespace lumbrex::runtime {
 namespace {
 std::atomic<std::thread::id> g_main_thread{};
 std::atomic<bool> g_main_app{false};
@@ -42,4 +42,4 @@ void queue_on_main(std::function<void()> fn) {
                   nullptr);
 }
 
-}  // namespace lumbrex::shell
+}  // namespace lumbrex::runtime

@@ -4,7 +4,7 @@
 #include <future>
 #include <optional>
 
-namespace lumbrex::shell {
+namespace lumbrex::runtime {
 
 // Marks the calling thread as the main thread. Called once by app::run before the loop starts.
 void mark_main_thread();
@@ -47,4 +47,4 @@ std::optional<T> run_on_main_blocking(std::function<T()> task) {
   }
 }
 
-}  // namespace lumbrex::shell
+}  // namespace lumbrex::runtime

@@ -1,9 +1,9 @@
-#include "platform/identity.hpp"
+#include "bar/identity.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-namespace lumbrex::platform {
+namespace lumbrex::bar {
 
 Result<std::int64_t> controller_hwnd(GtkWindow* window) {
   if (!window) return fail("x11_window is null");
@@ -14,4 +14,4 @@ Result<std::int64_t> controller_hwnd(GtkWindow* window) {
   return static_cast<std::int64_t>(gdk_x11_window_get_xid(top ? top : gdk));
 }
 
-}  // namespace lumbrex::platform
+}  // namespace lumbrex::bar
