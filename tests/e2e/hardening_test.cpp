@@ -178,8 +178,10 @@ class PrivateDisplay {
       ::dup2(fds[1], 3);
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
+      // -noreset: each probe below is the server's only client, and a server that resets when
+      // its last client leaves refuses the next probe while it does.
       ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp",
-               nullptr);
+               "-noreset", nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);
