@@ -44,8 +44,7 @@ Result<BridgeRequest> parse_bridge_request(std::string_view text) {
   if (!nesting_within(text, kMaxRequestDepth))
     return fail("bridge request nested too deeply (the limit is " +
                 std::to_string(kMaxRequestDepth) + " levels)");
-  auto repaired = without_lone_surrogates(text);
-  auto doc = nlohmann::json::parse(repaired ? std::string_view(*repaired) : text, nullptr, false);
+  auto doc = parse_page_json(text);
   auto kind = doc.is_object() ? doc.find("kind") : doc.end();
   auto name = doc.is_object() ? doc.find("name") : doc.end();
   if (!doc.is_object() || kind == doc.end() || !kind->is_string() || name == doc.end() ||

@@ -54,9 +54,7 @@ std::string registered_text(std::string_view file_bytes) {
 
 std::optional<std::string> registered_problem(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  // Read as the pages read it: they accept unpaired surrogate escapes.
-  auto repaired = without_lone_surrogates(text);
-  auto doc = nlohmann::json::parse(repaired ? std::string_view(*repaired) : text, nullptr, false);
+  auto doc = parse_page_json(text);
   if (doc.is_discarded()) return "not JSON";
   if (!doc.is_array()) return "not a list";
   return std::nullopt;

@@ -57,4 +57,9 @@ std::optional<std::string> without_lone_surrogates(std::string_view s) {
   return out;
 }
 
+nlohmann::json parse_page_json(std::string_view json_text) {
+  auto repaired = without_lone_surrogates(json_text);
+  return nlohmann::json::parse(repaired ? std::string_view(*repaired) : json_text, nullptr, false);
+}
+
 }  // namespace lumbrex

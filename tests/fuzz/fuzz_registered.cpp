@@ -33,11 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No problem means the pages may take the text as the list: nothing yet, or a JSON array
   // (read as page script reads it, unpaired surrogate escapes and all).
   const auto problem = store::registered_problem(text);
-  const auto as_pages_read = lumbrex::without_lone_surrogates(text);
   if (problem)
     FUZZ_CHECK(!problem->empty() && !text.empty());
   else
-    FUZZ_CHECK(text.empty() ||
-               nlohmann::json::parse(as_pages_read.value_or(text), nullptr, false).is_array());
+    FUZZ_CHECK(text.empty() || lumbrex::parse_page_json(text).is_array());
   return 0;
 }

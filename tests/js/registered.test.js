@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { defaultRegistered, parseRegistered, programOptions, registrationFor } from '../../ui/lib/registered.js';
+import { defaultRegistered, programOptions, readRegistered, registrationFor } from '../../ui/lib/registered.js';
 
 const rec = (id, match, extra = {}) => ({ id, name: id.toUpperCase(), match, ...extra });
 
@@ -37,9 +37,9 @@ test('missing or empty options take their defaults, present ones pass as they ar
 });
 
 test('only a JSON array is a registered list', () => {
-  assert.deepEqual(parseRegistered('[{"id":"u1"}]'), [{ id: 'u1' }]);
-  assert.deepEqual(parseRegistered('\ufeff[{"id":"u1"}]'), [{ id: 'u1' }], 'a leading byte-order mark');
-  for (const bad of [null, '', '{', '{"a":1}', '"text"', '3']) assert.equal(parseRegistered(bad), null, String(bad));
+  assert.deepEqual(readRegistered('[{"id":"u1"}]').list, [{ id: 'u1' }]);
+  assert.deepEqual(readRegistered('\ufeff[{"id":"u1"}]').list, [{ id: 'u1' }], 'a leading byte-order mark');
+  for (const bad of [null, '', '{', '{"a":1}', '"text"', '3']) assert.equal(readRegistered(bad).list, null, String(bad));
 });
 
 test('the default list has eleven enabled records def0..def10 without options', () => {

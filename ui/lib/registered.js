@@ -33,11 +33,6 @@ export function readRegistered(text) {
   return Array.isArray(list) ? { list } : { list: null, reason: 'JSON 배열이 아님' };
 }
 
-// The list stored as text, or null when the text is not a JSON array.
-export function parseRegistered(text) {
-  return readRegistered(text).list;
-}
-
 // First enabled record, in list order, whose match is a case-insensitive substring of the
 // process name. No anchors or wildcards: "code" finds Xcode as well as Code.
 export function registrationFor(processName, list) {
