@@ -1,5 +1,7 @@
 #include "app/windows.hpp"
 
+#include "bar/self.hpp"
+
 namespace lumbrex::app {
 
 std::vector<shell::WindowConfig> configured_windows() {
@@ -7,8 +9,8 @@ std::vector<shell::WindowConfig> configured_windows() {
                                .page = "index.html",
                                .title = "Lumbrex",
                                .width = 900,
-                               .height = 36,
-                               .min_width = 360,
+                               .height = bar::kBarHeight,
+                               .min_width = bar::kBarMinWidth,
                                .min_height = 30,
                                .decorated = false,
                                .always_on_top = true,

@@ -10,7 +10,6 @@
 
 namespace lumbrex::bar {
 namespace {
-constexpr int kBarHeight = 36;
 constexpr int kCollapseTolerance = 16;
 
 struct DragOffset {
@@ -20,7 +19,7 @@ struct DragOffset {
 std::map<std::string, DragOffset> g_drags;
 
 // The bar's GtkWindow once it has an X window.
-Result<GtkWindow*> native_window(const bar::Caller& bar) {
+Result<GtkWindow*> native_window(const Caller& bar) {
   if (!bar.window) return fail("no native window for `" + bar.label + "`");
   GtkWindow* window = GTK_WINDOW(bar.window);
   if (!gtk_widget_get_window(GTK_WIDGET(window))) return fail("x11_window is null");
@@ -29,7 +28,7 @@ Result<GtkWindow*> native_window(const bar::Caller& bar) {
 
 // Runs work on the bar's window on the main thread: at once when already there (as every command
 // of the bar is), else posted without waiting. The window is looked at again there.
-Status on_bar_window(const bar::Caller& bar, void (*work)(GtkWindow*)) {
+Status on_bar_window(const Caller& bar, void (*work)(GtkWindow*)) {
   if (runtime::is_main_thread()) {
     auto window = native_window(bar);
     if (!window) return fail(window.error());
@@ -78,16 +77,16 @@ Result<GdkPoint> pointer_position(GtkWindow* window) {
 
 // The drag commands read the pointer and move the window at once, so they need the main thread
 // and a window with its X id (the bar's window number).
-Result<GtkWindow*> drag_window(const bar::Caller& bar) {
+Result<GtkWindow*> drag_window(const Caller& bar) {
   if (!runtime::is_main_thread()) return fail("bar drag runs on the main thread only");
   auto window = native_window(bar);
   if (!window) return window;
-  if (auto id = bar::controller_hwnd(*window); !id) return fail(id.error());
+  if (auto id = controller_hwnd(*window); !id) return fail(id.error());
   return window;
 }
 }  // namespace
 
-Status set_no_activate(const bar::Caller& bar) {
+Status set_no_activate(const Caller& bar) {
   Status outcome = on_bar_window(bar, stay_on_all_desktops);
   logger::log_line("INFO",
                    "set_no_activate(x11) bar=" + bar.label + " -> " +
@@ -95,11 +94,11 @@ Status set_no_activate(const bar::Caller& bar) {
   return outcome;
 }
 
-Status collapse_self(const bar::Caller& bar) { return on_bar_window(bar, fold_to_bar_height); }
+Status collapse_self(const Caller& bar) { return on_bar_window(bar, fold_to_bar_height); }
 
-Status dock_side(const bar::Caller&, const std::string&) { return fail("not available yet"); }
+Status dock_side(const Caller&, const std::string&) { return fail("not available yet"); }
 
-Status begin_bar_drag(const bar::Caller& bar) {
+Status begin_bar_drag(const Caller& bar) {
   auto window = drag_window(bar);
   if (!window) return fail(window.error());
   auto pointer = pointer_position(*window);
@@ -110,7 +109,7 @@ Status begin_bar_drag(const bar::Caller& bar) {
   return ok();
 }
 
-Status bar_drag_move(const bar::Caller& bar) {
+Status bar_drag_move(const Caller& bar) {
   auto window = drag_window(bar);
   if (!window) return fail(window.error());
   auto drag = g_drags.find(bar.label);

@@ -7,10 +7,14 @@
 
 namespace lumbrex::bar {
 
-Status set_no_activate(const bar::Caller& bar);
-Status collapse_self(const bar::Caller& bar);
-Status dock_side(const bar::Caller& bar, const std::string& mode);
-Status begin_bar_drag(const bar::Caller& bar);
-Status bar_drag_move(const bar::Caller& bar);
+// Every bar is this high; narrower than kBarMinWidth it has no room for its controls.
+constexpr int kBarHeight = 36;
+constexpr int kBarMinWidth = 360;
+
+Status set_no_activate(const Caller& bar);
+Status collapse_self(const Caller& bar);
+Status dock_side(const Caller& bar, const std::string& mode);
+Status begin_bar_drag(const Caller& bar);
+Status bar_drag_move(const Caller& bar);
 
 }  // namespace lumbrex::bar

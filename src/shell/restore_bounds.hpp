@@ -3,12 +3,13 @@
 // size and somewhere the user can reach it. Pure: the monitors are given.
 #include <span>
 
+#include "bar/self.hpp"
 #include "shell/geometry_store.hpp"
 
 namespace lumbrex::shell {
 
-constexpr int kBarHeight = 36;
-constexpr int kBarMinWidth = 360;
+using bar::kBarHeight;
+using bar::kBarMinWidth;
 
 // A monitor's rectangle in the same (logical) pixels as the records.
 struct MonitorBox {
