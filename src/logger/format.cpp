@@ -12,7 +12,6 @@ std::tm local_tm(Clock::time_point when) {
   std::time_t t = Clock::to_time_t(when);
   std::tm tm{};
   localtime_r(&t, &tm);
-  g_utc_offset.store(tm.tm_gmtoff, std::memory_order_relaxed);
   return tm;
 }
 
@@ -33,6 +32,9 @@ std::string format_day(const std::tm& tm) {
 
 Stamped stamp(Clock::time_point when, std::string_view level, std::string_view text) {
   std::tm tm = local_tm(when);
+  // Lines are stamped as they are made, so this is the offset in force now (cutoff_day, which
+  // looks two weeks back, leaves it alone).
+  g_utc_offset.store(tm.tm_gmtoff, std::memory_order_relaxed);
   // to_time_t truncates toward the second below for times after the epoch, so the remainder
   // is the millisecond within that second.
   auto since_epoch = when.time_since_epoch();
@@ -99,7 +101,9 @@ FixedStamp fixed_stamp(std::int64_t utc_ms, long utc_offset_seconds) noexcept {
 
 long last_utc_offset() noexcept { return g_utc_offset.load(std::memory_order_relaxed); }
 
-void refresh_utc_offset() { local_tm(Clock::now()); }
+void refresh_utc_offset() {
+  g_utc_offset.store(local_tm(Clock::now()).tm_gmtoff, std::memory_order_relaxed);
+}
 
 std::chrono::year_month_day cutoff_day(Clock::time_point now, unsigned days) {
   std::tm tm = local_tm(now - std::chrono::seconds(std::int64_t{days} * 86400));

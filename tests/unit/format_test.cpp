@@ -71,6 +71,16 @@ TEST_F(LocalTime, TheCrashHooksStampMatchesTheLogsOwn) {
   }
 }
 
+TEST_F(LocalTime, LookingBackForPruningLeavesTheCrashHooksOffsetAtNow) {
+  // Half a year away the other side of daylight saving time is in force.
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  refresh_utc_offset();
+  const long now_offset = last_utc_offset();
+  cutoff_day(Clock::now() + days(196), 14);
+  EXPECT_EQ(last_utc_offset(), now_offset);
+}
+
 TEST_F(LocalTime, EmptyLevelAndTextAreKeptAsGiven) {
   auto t = utc(2025, 1, 2, 3, 4, 5, 6);
   EXPECT_EQ(stamp(t, "", "text").line, "12:04:05.006 [] text");
