@@ -3,9 +3,7 @@
 #include <glib.h>
 
 #include <atomic>
-#include <exception>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "logger/log.hpp"

@@ -24,8 +24,7 @@ void queue_on_main(std::function<void()> fn);
 
 // Runs task on the main thread and returns its value: inline when already there, otherwise
 // posted and awaited without a time-out. None when it cannot run; an exception of task reaches
-// the caller. The caller must hold no lock
-// that the main thread may wait for.
+// the caller. The caller must hold no lock that the main thread may wait for.
 template <class T>
 std::optional<T> run_on_main_blocking(std::function<T()> task) {
   if (is_main_thread()) return task();

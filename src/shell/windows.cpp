@@ -15,6 +15,7 @@
 namespace lumbrex::shell {
 namespace {
 PageLoadedHook g_page_loaded = nullptr;
+
 // Creation order is kept so that related views and event delivery are predictable.
 std::vector<std::unique_ptr<AppWindow>>& table() {
   static std::vector<std::unique_ptr<AppWindow>> windows;
@@ -145,8 +146,8 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
       (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash") + "); ";
   if (d.loop) {
     using std::chrono::seconds;
-    auto in_s = [](auto d) {
-      return std::to_string(std::chrono::duration_cast<seconds>(d).count());
+    auto in_s = [](auto span) {
+      return std::to_string(std::chrono::duration_cast<seconds>(span).count());
     };
     line += "crash loop (" + std::to_string(d.crashes_in_window) + " crashes within " +
             in_s(CrashReloads::kWindow) + " s); reloading the page in " + in_s(d.delay) + " s";
