@@ -65,7 +65,7 @@ Status open_window(const WindowConfig& config);
 bool window_exists(const std::string& label);
 std::vector<std::string> window_labels();
 
-enum class WindowOp { show, hide, focus, minimize, toggle_maximize, close, destroy };
+enum class WindowOp { show, hide, focus, minimize, unminimize, toggle_maximize, close, destroy };
 // close goes through the page's close-requested handler when it has one; destroy never does.
 Status window_op(const std::string& label, WindowOp op);
 

@@ -310,6 +310,9 @@ Status apply_window_op(AppWindow& w, WindowOp op) {
     case WindowOp::minimize:
       gtk_window_iconify(win);
       break;
+    case WindowOp::unminimize:
+      gtk_window_deiconify(win);
+      break;
     case WindowOp::toggle_maximize:
       if (gtk_window_is_maximized(win))
         gtk_window_unmaximize(win);
