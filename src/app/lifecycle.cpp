@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/startup_checks.hpp"
+#include "config/settings.hpp"
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
 #include "logger/session.hpp"
@@ -33,6 +34,7 @@ Status setup() {
                      "직전 세션이 정상 종료되지 않았습니다 (크래시/멈춤/강제종료 의심) — 위 로그 "
                      "마지막 줄 확인");
   if (auto problem = registered_file_problem()) logger::log_line("WARN", *problem);
+  if (auto problem = config::config_problem()) logger::log_line("WARN", *problem);
   logger::reclaim_crash_handlers("the web views were created");
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
