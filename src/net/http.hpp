@@ -1,0 +1,43 @@
+#pragma once
+// One HTTP(S) exchange over libcurl, for the update, telemetry and banner services. Blocking:
+// call it from a worker thread, never from the main loop.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace lumbrex::net {
+
+struct Request {
+  std::string method = "GET";  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // sent with POST
+  // For the whole exchange, connection included.
+  std::chrono::milliseconds timeout{8000};
+  // When set, the body is handed over piece by piece instead of kept; returning false stops the
+  // transfer, which then fails (the caller knows why it said stop).
+  std::function<bool(std::string_view piece)> on_body;
+  // Bytes received so far and the announced length, if any.
+  std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)> on_progress;
+};
+
+struct Response {
+  long status = 0;
+  std::string body;  // empty when on_body took it
+  std::string content_type;
+  std::string final_url;  // after redirects
+};
+
+// The response for any HTTP status, or an error text for a transfer that failed (no
+// connection, time limit, stopped by on_body). The CA_FILE setting, when not empty, is trusted
+// besides the system's certificates. Only http and https are spoken, redirects included.
+Result<Response> perform(const Request& request);
+
+}  // namespace lumbrex::net
