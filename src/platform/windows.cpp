@@ -9,6 +9,7 @@
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
 #include "platform/window_filter.hpp"
+#include "platform/window_model.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
@@ -36,20 +37,22 @@ ListRules list_rules(const X11& x, const DesktopFacts& d) {
 
 }  // namespace
 
-std::vector<WinInfo> list_windows_main() {
-  auto x = x11();
-  if (!x) return {};
-  DesktopFacts desktop = read_desktop(*x);
+Snapshot read_snapshot(const X11& x, const std::function<void(const DesktopFacts&)>& before_facts) {
+  DesktopFacts desktop = read_desktop(x);
+  if (before_facts) before_facts(desktop);
   std::vector<xcb_window_t> ids = front_to_back(desktop);
-  auto facts =
-      read_windows(*x, ids, {.geometry = true, .kind = true, .title = true, .owner = true});
+  auto facts = read_windows(x, ids, {.geometry = true, .kind = true, .title = true, .owner = true});
 
-  ListRules rules = list_rules(*x, desktop);
+  Snapshot out;
+  for (const WindowFacts& f : facts)
+    if (f.exists) out.frames.emplace(f.id, f.frame);
+
+  ListRules rules = list_rules(x, desktop);
   // The pid is the last test; windows that fail the others never cost an X-Resource query.
   std::vector<WindowFacts*> need_pid;
   for (WindowFacts& f : facts)
     if (!f.pid && shown_ordinary(f, rules)) need_pid.push_back(&f);
-  fill_missing_pids(*x, need_pid);
+  fill_missing_pids(x, need_pid);
 
   // The older names are only read for windows that need them: no _NET_WM_NAME, or an owner
   // that /proc cannot name (WM_CLASS stands in).
@@ -62,12 +65,22 @@ std::vector<WinInfo> list_windows_main() {
     kept.push_back(&f);
     if (!f.name || !it->second.name) need_legacy.push_back(&f);
   }
-  fill_legacy_names(*x, need_legacy);
+  fill_legacy_names(x, need_legacy);
 
-  std::vector<WinInfo> out;
   for (const WindowFacts* f : kept)
-    if (auto w = win_info(*f, owners[*f->pid])) out.push_back(std::move(*w));
+    if (auto w = win_info(*f, owners[*f->pid])) out.windows.push_back(std::move(*w));
   return out;
+}
+
+std::vector<WinInfo> list_windows_fresh() {
+  auto x = x11();
+  if (!x) return {};
+  return read_snapshot(*x).windows;
+}
+
+std::vector<WinInfo> list_windows_main() {
+  if (auto known = window_model::windows()) return std::move(*known);
+  return list_windows_fresh();
 }
 
 std::vector<WinInfo> list_windows() {
@@ -77,8 +90,10 @@ std::vector<WinInfo> list_windows() {
 
 std::optional<Rect> get_rect(std::int64_t hwnd) {
   auto id = window_id(hwnd);
+  if (!id) return std::nullopt;
+  if (auto known = window_model::frame(*id)) return *known;
   auto x = x11();
-  if (!id || !x) return std::nullopt;
+  if (!x) return std::nullopt;
   xcb_window_t one[] = {*id};
   auto facts = read_windows(*x, one, {.geometry = true});
   if (!facts[0].exists) return std::nullopt;

@@ -10,8 +10,12 @@
 namespace lumbrex::platform {
 
 // Front-most first; only ordinary, viewable windows of other processes on the current desktop.
-// Runs on any thread; the main thread calls it directly, others through list_windows.
+// Runs on any thread; the main thread calls it directly, others through list_windows. Answers
+// from the window model, which reads afresh when something changed.
 std::vector<WinInfo> list_windows_main();
+
+// The same list read from the X server now, model or not.
+std::vector<WinInfo> list_windows_fresh();
 
 // The command: list_windows_main through the main-thread bridge, empty when that gives none.
 std::vector<WinInfo> list_windows();

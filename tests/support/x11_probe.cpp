@@ -129,4 +129,43 @@ void Probe::set_current_desktop(std::uint32_t desktop) {
   to_root(root_, "_NET_CURRENT_DESKTOP", {desktop});
 }
 
+void Probe::set_title(std::int64_t id, const std::string& title) {
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(id),
+                      atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                      static_cast<std::uint32_t>(title.size()), title.data());
+  xcb_flush(c_);
+}
+
+void Probe::set_cardinal(std::int64_t id, const std::string& property, std::uint32_t value) {
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(id), atom(property),
+                      XCB_ATOM_CARDINAL, 32, 1, &value);
+  xcb_flush(c_);
+}
+
+void Probe::set_atoms(std::int64_t id, const std::string& property,
+                      const std::vector<std::string>& atom_names) {
+  std::vector<xcb_atom_t> atoms;
+  for (const auto& name : atom_names) atoms.push_back(atom(name));
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(id), atom(property),
+                      XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  xcb_flush(c_);
+}
+
+void Probe::move_resize(std::int64_t id, const platform::Rect& f) {
+  // North-west gravity, x y w h given, from a pager.
+  to_root(id, "_NET_MOVERESIZE_WINDOW",
+          {1u | (0xFu << 8) | (2u << 12), static_cast<std::uint32_t>(f.x),
+           static_cast<std::uint32_t>(f.y), static_cast<std::uint32_t>(f.w),
+           static_cast<std::uint32_t>(f.h)});
+}
+
+void Probe::to_desktop(std::int64_t id, std::uint32_t desktop) {
+  to_root(id, "_NET_WM_DESKTOP", {desktop, 2});
+}
+
+void Probe::restore(std::int64_t id) {
+  xcb_map_window(c_, static_cast<xcb_window_t>(id));
+  xcb_flush(c_);
+}
+
 }  // namespace lumbrex::testing

@@ -46,6 +46,14 @@ class Probe {
   // Asks the window manager to bring the window forward and focus it, as a pager would.
   void activate(std::int64_t id);
   void set_current_desktop(std::uint32_t desktop);
+  // What another program (or its user) may do to a window, as the window manager hears it.
+  void set_title(std::int64_t id, const std::string& title);  // _NET_WM_NAME
+  void set_cardinal(std::int64_t id, const std::string& property, std::uint32_t value);
+  void set_atoms(std::int64_t id, const std::string& property,
+                 const std::vector<std::string>& atom_names);
+  void move_resize(std::int64_t id, const platform::Rect& frame);  // _NET_MOVERESIZE_WINDOW
+  void to_desktop(std::int64_t id, std::uint32_t desktop);         // _NET_WM_DESKTOP
+  void restore(std::int64_t id);                                   // maps it again
 
  private:
   std::vector<std::uint32_t> property32(xcb_window_t w, xcb_atom_t prop);

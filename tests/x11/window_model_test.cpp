@@ -1,0 +1,170 @@
+// The window model against a fresh read of the display: whatever other programs, the window
+// manager and the user do to windows, the model's answer must be the one a read would give.
+#include "platform/window_model.hpp"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <deque>
+#include <random>
+
+#include "platform/windows.hpp"
+#include "x11_fixture.hpp"
+#include "x11_probe.hpp"
+#include "x11_testwin.hpp"
+
+namespace lumbrex::testing {
+namespace {
+using platform::WinInfo;
+namespace model = platform::window_model;
+
+::testing::AssertionResult agrees_with_fresh_read() {
+  static auto own = platform::open_x11();
+  auto known = platform::list_windows_main();
+  auto fresh = platform::read_snapshot(*own);
+  if (known.size() != fresh.windows.size())
+    return ::testing::AssertionFailure()
+           << known.size() << " windows in the model, " << fresh.windows.size() << " read";
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const WinInfo& a = known[i];
+    const WinInfo& b = fresh.windows[i];
+    if (a.hwnd != b.hwnd || a.title != b.title || a.pid != b.pid || a.process != b.process ||
+        a.path != b.path)
+      return ::testing::AssertionFailure()
+             << "row " << i << ": model " << a.hwnd << " '" << a.title << "' pid " << a.pid
+             << ", read " << b.hwnd << " '" << b.title << "' pid " << b.pid;
+  }
+  for (const auto& [id, frame] : fresh.frames) {
+    if (platform::get_rect(id) != frame)
+      return ::testing::AssertionFailure() << "frame of " << id << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::chrono::seconds churn_time() {
+  const char* env = std::getenv("LUMBREX_CHURN_SECONDS");
+  const int s = env ? std::atoi(env) : 0;
+  return std::chrono::seconds(s > 0 ? s : 4);
+}
+
+class WindowModel : public X11Test {};
+
+TEST_F(WindowModel, AgreesWithAFreshReadThroughChurn) {
+  Probe probe;
+  std::mt19937 rng(7);
+  std::deque<TestWin> clients;
+  auto new_client = [&] {
+    clients.emplace_back(std::vector<std::string>{
+        "--title", "model", "--count", std::to_string(1 + rng() % 3), "--pos",
+        std::to_string(rng() % 1000) + "," + std::to_string(50 + rng() % 500)});
+  };
+  for (int i = 0; i < 3; ++i) new_client();
+  auto any_window = [&]() -> std::int64_t {
+    auto& c = clients[rng() % clients.size()];
+    return c.ids()[rng() % c.ids().size()];
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  int rounds = 0;
+  for (; rounds < 40 || std::chrono::steady_clock::now() - start < churn_time(); ++rounds) {
+    for (int op = 0, n = 1 + static_cast<int>(rng() % 4); op < n; ++op) {
+      const std::int64_t w = any_window();
+      switch (rng() % 10) {
+        case 0:
+          new_client();
+          break;
+        case 1:
+          // A change, then the client is gone before anyone could read it.
+          probe.set_title(clients.front().id(), "going");
+          kill(clients.front().pid(), SIGKILL);
+          clients.pop_front();
+          if (clients.empty()) new_client();
+          break;
+        case 2:
+          probe.set_title(w, "title " + std::to_string(rng() % 1000));
+          break;
+        case 3:
+          probe.move_resize(
+              w, {static_cast<int>(rng() % 900), static_cast<int>(40 + rng() % 400),
+                  static_cast<int>(120 + rng() % 500), static_cast<int>(90 + rng() % 300)});
+          break;
+        case 4:
+          probe.minimize(w);
+          break;
+        case 5:
+          probe.restore(w);
+          break;
+        case 6:
+          probe.to_desktop(w, rng() % 2);
+          break;
+        case 7:
+          probe.set_current_desktop(rng() % 4 == 0 ? 1 : 0);
+          break;
+        case 8:
+          probe.set_cardinal(w, "_NET_WM_PID",
+                             rng() % 2 ? 1 : static_cast<std::uint32_t>(getpid()));
+          break;
+        default:
+          probe.set_atoms(
+              w, "_NET_WM_WINDOW_TYPE",
+              {rng() % 2 ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"});
+          break;
+      }
+    }
+    // The window manager acts on its own time; once it is done, the model must have caught up.
+    ASSERT_TRUE(wait_until([] { return bool(agrees_with_fresh_read()); }, 5s))
+        << "round " << rounds << ": " << agrees_with_fresh_read().message();
+  }
+  probe.set_current_desktop(0);
+
+  // At rest the model answers from what it holds.
+  ASSERT_TRUE(wait_until([] { return bool(agrees_with_fresh_read()); }, 5s));
+  auto before = model::counters();
+  for (int i = 0; i < 5; ++i) (void)platform::list_windows_main();
+  auto after = model::counters();
+  EXPECT_GE(after.clean_answers - before.clean_answers, 4u);
+  std::printf("model: %d rounds; %llu fresh reads, %llu clean answers, %llu notifications\n",
+              rounds, static_cast<unsigned long long>(after.fresh_reads),
+              static_cast<unsigned long long>(after.clean_answers),
+              static_cast<unsigned long long>(after.notifications));
+}
+
+TEST_F(WindowModel, TellsTheListenerOfAChangeAndRecoversFromAWindowManagerRestart) {
+  std::atomic<int> heard{0};
+  model::set_listener([&] { ++heard; });
+  TestWin a({"--title", "before the restart", "--count", "2"});
+  ASSERT_TRUE(a.ok());
+  EXPECT_TRUE(wait_until([&] { return heard > 0; }));
+  ASSERT_TRUE(agrees_with_fresh_read());
+
+  ASSERT_EQ(std::system("openbox --restart"), 0);
+  // The frames are new; the model must follow them, and lose no live window.
+  TestWin b({"--title", "after the restart"});
+  ASSERT_TRUE(b.ok());
+  ASSERT_TRUE(wait_until([] { return bool(agrees_with_fresh_read()); }, 5s))
+      << agrees_with_fresh_read().message();
+  auto list = platform::list_windows_main();
+  for (auto id : {a.ids()[0], a.ids()[1], b.id()})
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const WinInfo& w) {
+      return w.hwnd == id;
+    })) << id;
+  Probe probe;
+  probe.move_resize(b.id(), {300, 300, 400, 300});
+  EXPECT_TRUE(wait_until([&] { return platform::get_rect(b.id()) == probe.frame_rect(b.id()); }));
+  model::set_listener({});
+}
+
+TEST_F(WindowModel, AStormOfWindowsComesAndGoes) {
+  {
+    TestWin storm({"--title", "storm", "--count", "200"});
+    ASSERT_TRUE(storm.ok());
+    ASSERT_TRUE(wait_until([] { return bool(agrees_with_fresh_read()); }, 10s));
+  }
+  ASSERT_TRUE(wait_until([] { return bool(agrees_with_fresh_read()); }, 10s));
+  auto list = platform::list_windows_main();
+  EXPECT_TRUE(std::none_of(list.begin(), list.end(),
+                           [](const WinInfo& w) { return w.title.starts_with("storm"); }));
+}
+
+}  // namespace
+}  // namespace lumbrex::testing
