@@ -11,8 +11,10 @@
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
+#include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
+#include "shell/shell.hpp"
 #include "util/identity.hpp"
 
 namespace lumbrex::app {
@@ -38,6 +40,7 @@ Status setup() {
   logger::reclaim_crash_handlers("the web views were created");
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
+  platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
   return ok();
 }
 

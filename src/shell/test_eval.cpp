@@ -54,8 +54,28 @@ void maybe_run_test_eval(AppWindow& w) {
                                       nullptr, "lumbrex-test-eval.js", nullptr, evaluated,
                                       new std::string(w.label));
 }
+// LUMBREX_TEST_PAGE_START: a script that runs before the page's own, in every trusted window
+// (a test sets the page's knobs with it, such as a longer poll).
+void add_start_script(AppWindow& w) {
+  const char* file = g_getenv("LUMBREX_TEST_PAGE_START");
+  if (!file || !file[0]) return;
+  gchar* source = nullptr;
+  if (!g_file_get_contents(file, &source, nullptr, nullptr)) {
+    logger::log_line("ERROR", "[" + w.label + "] test start script unreadable");
+    return;
+  }
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_free(source);
+  webkit_user_content_manager_add_script(w.content, script);
+  webkit_user_script_unref(script);
+}
 }  // namespace
 
-void install_test_eval() { set_page_loaded_hook(maybe_run_test_eval); }
+void install_test_eval() {
+  set_page_loaded_hook(maybe_run_test_eval);
+  set_trusted_view_hook(add_start_script);
+}
 
 }  // namespace lumbrex::shell

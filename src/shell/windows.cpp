@@ -15,6 +15,7 @@
 namespace lumbrex::shell {
 namespace {
 PageLoadedHook g_page_loaded = nullptr;
+PageLoadedHook g_trusted_view = nullptr;
 
 // Creation order is kept so that related views and event delivery are predictable.
 std::vector<std::unique_ptr<AppWindow>>& table() {
@@ -229,6 +230,7 @@ gboolean destroy_later(gpointer data) {
 }  // namespace
 
 void set_page_loaded_hook(PageLoadedHook hook) { g_page_loaded = hook; }
+void set_trusted_view_hook(PageLoadedHook hook) { g_trusted_view = hook; }
 
 AppWindow* find_window(std::string_view label) {
   for (auto& w : table())
@@ -277,6 +279,7 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
     w->view = web::new_trusted_view(any_trusted_view(), w->content);
     g_object_unref(w->content);  // the view holds it from here on
     attach_bridge(*w);
+    if (g_trusted_view) g_trusted_view(*w);
   } else {
     w->view = web::new_isolated_view();
   }

@@ -35,6 +35,8 @@ struct AppWindow {
 // Called for every window whose page has finished loading; none by default.
 using PageLoadedHook = void (*)(AppWindow& w);
 void set_page_loaded_hook(PageLoadedHook hook);
+// Called for every trusted window once its bridge is in place, before its page loads.
+void set_trusted_view_hook(PageLoadedHook hook);
 
 AppWindow* find_window(std::string_view label);
 std::vector<AppWindow*> all_windows();

@@ -222,6 +222,30 @@ class BarTest : public ::testing::Test {
     return Rect{bx, top, bw, std::max(bottom - top, 120)};
   }
 
+  // Drags the bar by its grip 150 right and 100 down, then checks that the attached window
+  // followed it.
+  void drag_bar_and_check_follow(const XWindow& bar, const json& snap, const TestWin& attached) {
+    const int gx = bar.x + snap["grip"]["x"].get<int>();
+    const int gy = bar.y + snap["grip"]["y"].get<int>();
+    std::string drag =
+        "mousemove " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 10; ++step)
+      drag += " mousemove " + std::to_string(gx + 15 * step) + " " +
+              std::to_string(gy + 10 * step) + " sleep 0.05";
+    drag += " sleep 0.2 mouseup 1";
+    xdotool(drag);
+    auto moved = app().wait_for_window(kBarTitle, [&](const XWindow& w) {
+      return w.height == kBarH && (w.x != bar.x || w.y != bar.y);
+    });
+    ASSERT_TRUE(moved) << "the bar did not move with the pointer";
+    EXPECT_NEAR(moved->x, bar.x + 150, 2);
+    EXPECT_NEAR(moved->y, bar.y + 100, 2);
+    const Rect followed = fill_below(moved->x, moved->y, moved->width, moved->height);
+    EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(attached.id()) == followed; }, 10s))
+        << "after the drag at " << describe(probe_.frame_rect(attached.id())) << ", wanted "
+        << describe(followed);
+  }
+
   ScreenSize screen_;
   std::unique_ptr<TestWin> dock_;
   TempHome home_;
@@ -266,25 +290,7 @@ TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetac
   screenshot("bar-attached");
 
   // Dragging the bar by its grip takes the window along.
-  const int gx = bar->x + (*snap)["grip"]["x"].get<int>();
-  const int gy = bar->y + (*snap)["grip"]["y"].get<int>();
-  std::string drag =
-      "mousemove " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1 sleep 0.3";
-  for (int step = 1; step <= 10; ++step)
-    drag += " mousemove " + std::to_string(gx + 15 * step) + " " + std::to_string(gy + 10 * step) +
-            " sleep 0.05";
-  drag += " sleep 0.2 mouseup 1";
-  xdotool(drag);
-  auto moved = app().wait_for_window(kBarTitle, [](const XWindow& w) {
-    return w.height == kBarH && (w.x != kBarX || w.y != kBarY);
-  });
-  ASSERT_TRUE(moved) << "the bar did not move with the pointer";
-  EXPECT_NEAR(moved->x, kBarX + 150, 2);
-  EXPECT_NEAR(moved->y, kBarY + 100, 2);
-  const Rect followed = fill_below(moved->x, moved->y, moved->width, moved->height);
-  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(editor.id()) == followed; }, 10s))
-      << "after the drag at " << describe(probe_.frame_rect(editor.id())) << ", wanted "
-      << describe(followed);
+  drag_bar_and_check_follow(*bar, *snap, editor);
 
   // Two more polls (each shows a new window's tab) leave the followed window attached.
   TestWin marker1({"--title", "marker one"});
@@ -303,6 +309,53 @@ TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetac
     return t && (*t)["cls"] == "tab active detached";
   })) << "the tab never turned detached";
   screenshot("bar-detached");
+}
+
+TEST_F(BarTest, TabsFollowTheDesktopAtOnceWithoutWaitingForThePoll) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin editor({"--title", "first", "--pos", "300,400", "--size", "400x300"});
+  ASSERT_TRUE(editor.ok());
+  // A poll of ten minutes: whatever the strip shows after its first poll came by push.
+  home_.write("page-start.js", "globalThis.__lumbrexTest = { pollMs: 600000 };");
+  app().set_env("LUMBREX_TEST_PAGE_START", (home_.data_dir() / "page-start.js").string());
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json& s) { return find_tab(s, "Editor · first"); });
+  ASSERT_TRUE(snap);
+
+  {
+    TestWin arrives({"--title", "arrives"});
+    EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · arrives"); }, 5s))
+        << "a new window's tab waited for the poll";
+  }
+  EXPECT_TRUE(wait_strip([](const json& s) { return !find_tab(s, "Editor · arrives"); }, 5s))
+      << "a closed window's tab waited for the poll";
+
+  // The program's own placements are no user's moves: the window stays attached through them.
+  const json* tab = find_tab(*snap, "Editor · first");
+  xdotool("mousemove " + std::to_string(bar->x + (*tab)["at"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + (*tab)["at"]["y"].get<int>()) + " click 1");
+  EXPECT_TRUE(wait_until(
+      [&] { return probe_.frame_rect(editor.id()) == fill_below(kBarX, kBarY, kBarW, kBarH); },
+      10s));
+  drag_bar_and_check_follow(*bar, *snap, editor);
+  // A poll after the follow's own events: a new window's tab shows once it has run.
+  TestWin marker({"--title", "marker"});
+  snap = wait_strip([](const json& s) { return find_tab(s, "Editor · marker"); }, 5s);
+  ASSERT_TRUE(snap);
+  EXPECT_EQ((*find_tab(*snap, "Editor · first"))["cls"], "tab active");
+
+  // A hand move detaches at once.
+  xdotool("windowmove " + std::to_string(editor.id()) + " 400 300");
+  EXPECT_TRUE(wait_strip(
+      [](const json& s) {
+        const json* t = find_tab(s, "Editor · first");
+        return t && (*t)["cls"] == "tab active detached";
+      },
+      5s))
+      << "the hand move waited for the poll";
 }
 
 TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {

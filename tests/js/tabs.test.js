@@ -345,3 +345,31 @@ test('every poll applies the stored theme and weight', async () => {
   assert.equal(root.getPropertyValue('--bar'), '#f4efe6'); // sand
   assert.equal(root.getPropertyValue('--tab-weight'), '700');
 });
+
+describe('windows pushed by the native side', () => {
+  test('"windows-changed" polls at once, and polls never overlap: one more runs after', async () => {
+    const p = barPage({ label: 'bar-aaaaaa', storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm', 'a')] });
+    await p.page.start();
+    p.page.stop();
+    await settle();
+    assert.deepEqual(p.labels(), ['xterm · \u2068a\u2069']);
+
+    let calls = 0;
+    let release;
+    p.bridge.commands.list_windows = () => {
+      calls++;
+      return calls === 1 ? new Promise((r) => (release = r)) : p.listed.windows;
+    };
+    p.listed.windows = [win(1, 'xterm', 'a'), win(2, 'gedit', 'b')];
+    p.bridge.emit('windows-changed', null);
+    await settle();
+    for (let i = 0; i < 5; i++) p.bridge.emit('windows-changed', null);
+    await settle();
+    assert.equal(calls, 1, 'the pushes wait for the poll that runs');
+    release(p.listed.windows);
+    await settle();
+    await settle();
+    assert.equal(calls, 2, 'five pushes during a poll make one more poll');
+    assert.deepEqual(p.labels(), ['xterm · \u2068a\u2069', 'gedit · \u2068b\u2069']);
+  });
+});

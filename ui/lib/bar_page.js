@@ -70,8 +70,12 @@ export function createBarPage(env) {
         .catch(ignore);
     }
 
+    // The native side says when windows change; the poll stays as the safety net.
+    Promise.resolve()
+      .then(() => listen('windows-changed', () => ctx.poll()))
+      .catch(ignore);
     ctx.poll();
-    ctx.timers.push(setInterval(() => ctx.poll(), POLL_MS));
+    ctx.timers.push(setInterval(() => ctx.poll(), ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS));
     // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
     if (!isMac && isMain) ctx.timers.push(setInterval(() => ctx.saveStateNow(), SAFETY_SAVE_MS));
     // A bar restored at the top of the screen gets its reservation back without a click; the

@@ -207,7 +207,24 @@ export function installTabs(ctx) {
     }
   }
 
+  // One poll at a time: a change pushed while one runs makes exactly one more, after it.
   async function poll() {
+    if (state.polling) {
+      state.pollAgain = true;
+      return;
+    }
+    state.polling = true;
+    try {
+      do {
+        state.pollAgain = false;
+        await pollOnce();
+      } while (state.pollAgain);
+    } finally {
+      state.polling = false;
+    }
+  }
+
+  async function pollOnce() {
     if (state.dragging) return;
     let windows;
     try {
