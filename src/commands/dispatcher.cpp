@@ -15,6 +15,7 @@
 #include "platform/icons.hpp"
 #include "platform/placement.hpp"
 #include "platform/windows.hpp"
+#include "runtime/latest_lane.hpp"
 #include "runtime/main_thread.hpp"
 #include "runtime/task_pool.hpp"
 #include "store/registered.hpp"
@@ -24,7 +25,9 @@ namespace lumbrex::commands {
 namespace {
 
 using Work = std::function<Result<Value>()>;
-enum class Runs { Now, Task };
+// Latest: a task of which, per calling window, one runs and only the newest waits (follows
+// during a drag of the bar).
+enum class Runs { Now, Task, Latest };
 
 struct Command {
   std::string_view name;
@@ -98,7 +101,7 @@ const std::array kCommands = {
             }},
     Command{"attach_below", Runs::Task,
             [](const Args& a, const Caller& c) { return placement(a, c, platform::attach_below); }},
-    Command{"follow_below", Runs::Task,
+    Command{"follow_below", Runs::Latest,
             [](const Args& a, const Caller& c) { return placement(a, c, platform::follow_below); }},
     Command{"close_window", Runs::Now,
             [](const Args& a, const Caller&) -> Work {
@@ -259,6 +262,16 @@ bool dispatch(std::string_view name, const nlohmann::json& args, const Caller& c
   }
   if (command->runs == Runs::Now) {
     reply(run_guarded(command->name, work));
+    return true;
+  }
+  if (command->runs == Runs::Latest) {
+    static auto* lanes = new runtime::LatestLanes<Result<Value>>(
+        [](std::function<void()> job) { runtime::run_task(std::move(job)); });
+    lanes->submit(
+        caller.label, [name = command->name, work] { return run_guarded(name, work); },
+        [reply](const Result<Value>& result) {
+          runtime::post_to_main([result, reply] { reply(result); });
+        });
     return true;
   }
   runtime::run_task([name = command->name, work = std::move(work), reply = std::move(reply)] {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "commands/dispatcher.hpp"
 #include "bar/identity.hpp"
+#include "commands/dispatcher.hpp"
 #include "platform/windows.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
@@ -76,6 +76,43 @@ TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
   auto rect = call("get_window_rect", {{"hwnd", target.id()}});
   ASSERT_TRUE(rect.ok());
   EXPECT_EQ(*rect, *placed);
+  gtk_widget_destroy(bar);
+}
+
+TEST_F(DispatchPlatform, FollowsOfADraggedBarAreAllAnsweredAndEndWithTheWindowBelowIt) {
+  GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(bar), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(bar), 600, 36);
+  gtk_window_move(GTK_WINDOW(bar), 100, 25);
+  gtk_widget_show(bar);
+  std::optional<std::int64_t> bar_id;
+  ASSERT_TRUE(wait_until([&] {
+    bar_id = bar::controller_hwnd(GTK_WINDOW(bar)).ok()
+                 ? std::optional(*bar::controller_hwnd(GTK_WINDOW(bar)))
+                 : std::nullopt;
+    return bar_id && platform::get_rect(*bar_id) == platform::Rect{100, 25, 600, 36};
+  }));
+  TestWin target({"--title", "dragged along", "--pos", "400,400", "--size", "300x200"});
+  const nlohmann::json args = {{"target", target.id()}, {"sizeMode", "keep"}, {"align", "left"}};
+  auto attached = call("attach_below", args, {"bar-drag", bar});
+  ASSERT_TRUE(attached.ok()) << attached.error();
+
+  // Fifty pointer moves' worth of follows, sent as fast as a page would during a drag.
+  int answered = 0;
+  for (int step = 1; step <= 50; ++step) {
+    gtk_window_move(GTK_WINDOW(bar), 100 + 4 * step, 25 + 2 * step);
+    commands::dispatch("follow_below", args, {"bar-drag", bar},
+                       [&](Result<Value> r) { answered += r.ok(); });
+    pump_main_loop();
+  }
+  EXPECT_TRUE(wait_until([&] { return answered == 50; }, 20s)) << answered << " of 50 answered";
+  const platform::Rect below{300, 125 + 36 - 2, (*attached)["w"].get<int>(),
+                             (*attached)["h"].get<int>()};
+  EXPECT_TRUE(wait_until([&] {
+    if (platform::get_rect(*bar_id) != platform::Rect{300, 125, 600, 36}) return false;
+    call("follow_below", args, {"bar-drag", bar});  // the bar's last move may postdate the last
+    return platform::get_rect(target.id()) == below;
+  }));
   gtk_widget_destroy(bar);
 }
 
