@@ -26,6 +26,22 @@ class DispatchPlatform : public X11Test {
     EXPECT_TRUE(wait_until([&] { return reply.has_value(); })) << name << " never replied";
     return reply.value_or(Result<Value>(fail("no reply")));
   }
+
+  // A bar: a window of this process, as the program's own bars are, shown at (100, 25) and
+  // `width` wide; its X id once the window manager has put it there.
+  static std::optional<std::int64_t> show_bar(GtkWidget* bar, int width) {
+    gtk_window_set_decorated(GTK_WINDOW(bar), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(bar), width, 36);
+    gtk_window_move(GTK_WINDOW(bar), 100, 25);
+    gtk_widget_show(bar);
+    std::optional<std::int64_t> id;
+    wait_until([&] {
+      auto got = bar::controller_hwnd(GTK_WINDOW(bar));
+      if (got) id = *got;
+      return id && platform::get_rect(*id) == platform::Rect{100, 25, width, 36};
+    });
+    return id;
+  }
 };
 
 TEST_F(DispatchPlatform, GetWindowRectDecodesItsArgumentAndAnswersNullForNoWindow) {
@@ -41,16 +57,8 @@ TEST_F(DispatchPlatform, GetWindowRectDecodesItsArgumentAndAnswersNullForNoWindo
 }
 
 TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
-  // The calling bar is a window of this process, as the program's own bars are.
   GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(bar), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(bar), 900, 36);
-  gtk_window_move(GTK_WINDOW(bar), 100, 25);
-  gtk_widget_show(bar);
-  ASSERT_TRUE(wait_until([&] {
-    auto id = bar::controller_hwnd(GTK_WINDOW(bar));
-    return id && platform::get_rect(*id) == platform::Rect{100, 25, 900, 36};
-  }));
+  ASSERT_TRUE(show_bar(bar, 900));
   TestWin target({"--title", "target", "--pos", "400,400", "--size", "300x200"});
 
   auto list = call("list_windows", nlohmann::json::object());
@@ -81,17 +89,8 @@ TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
 
 TEST_F(DispatchPlatform, FollowsOfADraggedBarAreAllAnsweredAndEndWithTheWindowBelowIt) {
   GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(bar), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(bar), 600, 36);
-  gtk_window_move(GTK_WINDOW(bar), 100, 25);
-  gtk_widget_show(bar);
-  std::optional<std::int64_t> bar_id;
-  ASSERT_TRUE(wait_until([&] {
-    bar_id = bar::controller_hwnd(GTK_WINDOW(bar)).ok()
-                 ? std::optional(*bar::controller_hwnd(GTK_WINDOW(bar)))
-                 : std::nullopt;
-    return bar_id && platform::get_rect(*bar_id) == platform::Rect{100, 25, 600, 36};
-  }));
+  auto bar_id = show_bar(bar, 600);
+  ASSERT_TRUE(bar_id);
   TestWin target({"--title", "dragged along", "--pos", "400,400", "--size", "300x200"});
   const nlohmann::json args = {{"target", target.id()}, {"sizeMode", "keep"}, {"align", "left"}};
   auto attached = call("attach_below", args, {"bar-drag", bar});
