@@ -1,5 +1,6 @@
-// The window list with 10, 50 and 200 windows of another process, beside the same fields read
-// one request at a time with Xlib. Run on a display: scripts/with-display --
+// The window list with 10, 50 and 200 windows of another process: from the window model while
+// nothing changes (the common case: one round trip), read afresh (what the model does after a
+// change), and the same fields read one request at a time with Xlib. Run on a display: scripts/with-display --
 // build/list_windows_bench
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,15 @@ void list_windows_main(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void list_windows_fresh(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  if (!ensure_windows(count)) return state.SkipWithError("windows not ready");
+  for (auto _ : state) benchmark::DoNotOptimize(lumbrex::platform::list_windows_fresh());
+  state.counters["us_per_window"] =
+      benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void xlib_one_at_a_time(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   if (!ensure_windows(count)) return state.SkipWithError("windows not ready");
@@ -64,6 +74,10 @@ void xlib_one_at_a_time(benchmark::State& state) {
 int main(int argc, char** argv) {
   for (int count : {10, 50, 200}) {
     benchmark::RegisterBenchmark("list_windows_main", list_windows_main)
+        ->Arg(count)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("list_windows_fresh", list_windows_fresh)
         ->Arg(count)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
