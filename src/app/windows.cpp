@@ -26,7 +26,8 @@ std::vector<shell::WindowConfig> configured_windows() {
                                .decorated = true,
                                .always_on_top = false,
                                .visible = false,
-                               .centered = true};
+                               .centered = true,
+                               .after_first_page = true};
   return {main_bar, settings};
 }
 

@@ -26,11 +26,21 @@ struct Loop {
 };
 Loop g_loop;
 
-gboolean on_ready(gpointer) {
+void open_configured(bool later_ones) {
   for (const auto& config : g_loop.windows) {
+    if (config.after_first_page != later_ones) continue;
     auto made = open_window(config);
     if (!made) LUMBREX_PANIC("Failed to setup app: window `" + config.label + "`: " + made.error());
   }
+}
+
+gboolean on_ready(gpointer) {
+  open_configured(false);
+  add_page_loaded_hook([opened = false](AppWindow&) mutable {
+    if (opened || g_loop.exiting) return;
+    opened = true;
+    open_configured(true);
+  });
   if (g_loop.hooks.setup) {
     Status done = g_loop.hooks.setup();
     if (!done) LUMBREX_PANIC("Failed to setup app: " + done.error());

@@ -31,6 +31,9 @@ struct WindowConfig {
   bool resizable = true;
   bool focus = true;  // takes the focus when shown
   bool skip_taskbar = false;
+  // A configured window that nobody sees at start (a hidden one) is made once the first page
+  // has loaded, so that it does not compete with that page for the web process.
+  bool after_first_page = false;
   // Windows without the bridge (labels other than main, settings, update, bar-*) show an http(s)
   // page in a context of their own; url names it and allow_navigation may refuse a navigation.
   std::string url;

@@ -74,7 +74,7 @@ void add_start_script(AppWindow& w) {
 }  // namespace
 
 void install_test_eval() {
-  set_page_loaded_hook(maybe_run_test_eval);
+  add_page_loaded_hook(maybe_run_test_eval);
   set_trusted_view_hook(add_start_script);
 }
 

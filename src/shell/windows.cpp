@@ -14,8 +14,11 @@
 
 namespace lumbrex::shell {
 namespace {
-PageLoadedHook g_page_loaded = nullptr;
-PageLoadedHook g_trusted_view = nullptr;
+std::vector<WindowHook>& page_loaded_hooks() {
+  static std::vector<WindowHook> hooks;
+  return hooks;
+}
+WindowHook g_trusted_view;
 
 // Creation order is kept so that related views and event delivery are predictable.
 std::vector<std::unique_ptr<AppWindow>>& table() {
@@ -127,7 +130,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) events::forget_all(*w);  // a new page listens afresh
-  if (event == WEBKIT_LOAD_FINISHED && g_page_loaded) g_page_loaded(*w);
+  if (event == WEBKIT_LOAD_FINISHED)
+    for (const auto& hook : page_loaded_hooks()) hook(*w);
 }
 
 gboolean reload_after_crash(gpointer data) {
@@ -229,8 +233,8 @@ gboolean destroy_later(gpointer data) {
 }
 }  // namespace
 
-void set_page_loaded_hook(PageLoadedHook hook) { g_page_loaded = hook; }
-void set_trusted_view_hook(PageLoadedHook hook) { g_trusted_view = hook; }
+void add_page_loaded_hook(WindowHook hook) { page_loaded_hooks().push_back(std::move(hook)); }
+void set_trusted_view_hook(WindowHook hook) { g_trusted_view = std::move(hook); }
 
 AppWindow* find_window(std::string_view label) {
   for (auto& w : table())

@@ -32,11 +32,11 @@ struct AppWindow {
   std::function<bool(const std::string&)> allow_navigation;
 };
 
-// Called for every window whose page has finished loading; none by default.
-using PageLoadedHook = void (*)(AppWindow& w);
-void set_page_loaded_hook(PageLoadedHook hook);
+// Called for every window whose page has finished loading, in the order they were added.
+using WindowHook = std::function<void(AppWindow& w)>;
+void add_page_loaded_hook(WindowHook hook);
 // Called for every trusted window once its bridge is in place, before its page loads.
-void set_trusted_view_hook(PageLoadedHook hook);
+void set_trusted_view_hook(WindowHook hook);
 
 AppWindow* find_window(std::string_view label);
 std::vector<AppWindow*> all_windows();
