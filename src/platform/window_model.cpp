@@ -197,7 +197,9 @@ void watch_loop(Model& m) {
     }
     if (due) notify(m);
 
-    int timeout_ms = 1000;
+    // Asleep until the server or a question has news; only a display that is not there yet
+    // is retried on a clock.
+    int timeout_ms = x ? -1 : static_cast<int>(kReconnectGap.count() * 1000);
     {
       std::lock_guard lock(m.mu);
       if (m.changed_since_notice && last_notice) {
