@@ -12,6 +12,7 @@
 #include "logger/log.hpp"
 #include "logger/paths.hpp"
 #include "platform/control.hpp"
+#include "platform/diagnosis.hpp"
 #include "platform/icons.hpp"
 #include "platform/placement.hpp"
 #include "platform/windows.hpp"
@@ -86,6 +87,15 @@ Work placement(const Args& a, const Caller& c,
 const std::array kCommands = {
     Command{"list_windows", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(window_list()); }; }},
+    // Why each window is or is not a tab: a full read of every managed window, off the loop.
+    Command{"diagnose_windows", Runs::Task,
+            [](const Args&, const Caller&) -> Work {
+              return [] {
+                Value out = Value::array();
+                for (const auto& d : platform::diagnose_windows()) out.push_back(platform::to_json(d));
+                return Result<Value>(std::move(out));
+              };
+            }},
     Command{"get_icon", Runs::Now,
             [](const Args& a, const Caller&) -> Work {
               auto path = a.text("path");
@@ -227,7 +237,7 @@ const std::array kCommands = {
     Command{"relaunch_as_admin", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
 };
-static_assert(kCommands.size() == 32);
+static_assert(kCommands.size() == 33);
 
 const Command* find(std::string_view name) {
   auto it = std::find_if(kCommands.begin(), kCommands.end(),

@@ -6,8 +6,34 @@
 
 namespace lumbrex::platform {
 
-bool ordinary_layer(const WindowFacts& f, const ListRules& rules) {
-  if (f.has_state(rules.state_above) || f.has_state(rules.state_below)) return false;
+const char* exclusion_name(Exclusion e) {
+  switch (e) {
+    case Exclusion::gone:
+      return "gone";
+    case Exclusion::minimised:
+      return "minimised";
+    case Exclusion::other_desktop:
+      return "other_desktop";
+    case Exclusion::kept_above_or_below:
+      return "kept_above_or_below";
+    case Exclusion::not_normal_type:
+      return "not_normal_type";
+    case Exclusion::too_small:
+      return "too_small";
+    case Exclusion::no_owner:
+      return "no_owner";
+    case Exclusion::own_window:
+      return "own_window";
+    case Exclusion::no_owner_name:
+      return "no_owner_name";
+  }
+  return "unknown";
+}
+
+namespace {
+// No type or a normal one (dialogs count). Unknown types are skipped, as window managers do, so
+// a window that lists only vendor types counts as normal.
+bool normal_type(const WindowFacts& f, const ListRules& rules) {
   for (xcb_atom_t t : f.types) {
     if (std::find(rules.known_types.begin(), rules.known_types.end(), t) == rules.known_types.end())
       continue;
@@ -16,20 +42,34 @@ bool ordinary_layer(const WindowFacts& f, const ListRules& rules) {
   return true;
 }
 
-bool shown_ordinary(const WindowFacts& f, const ListRules& rules) {
+std::optional<Exclusion> shown_exclusion(const WindowFacts& f, const ListRules& rules) {
   constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
-  if (!f.exists || !f.viewable || f.override_redirect) return false;
-  if (f.has_state(rules.state_hidden)) return false;
+  if (!f.exists || f.override_redirect) return Exclusion::gone;
+  // Window managers unmap the windows of other desktops: the desktop is the better answer.
   if (f.desktop && rules.current_desktop && *f.desktop != kAllDesktops &&
       *f.desktop != *rules.current_desktop)
-    return false;
-  if (!ordinary_layer(f, rules)) return false;
-  return f.frame && f.frame->w >= 2 && f.frame->h >= 2;
+    return Exclusion::other_desktop;
+  if (!f.viewable || f.has_state(rules.state_hidden)) return Exclusion::minimised;
+  if (f.has_state(rules.state_above) || f.has_state(rules.state_below))
+    return Exclusion::kept_above_or_below;
+  if (!normal_type(f, rules)) return Exclusion::not_normal_type;
+  if (!f.frame || f.frame->w < 2 || f.frame->h < 2) return Exclusion::too_small;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<Exclusion> exclusion(const WindowFacts& f, const ListRules& rules) {
+  if (auto e = shown_exclusion(f, rules)) return e;
+  if (!f.pid) return Exclusion::no_owner;
+  if (*f.pid == rules.own_pid) return Exclusion::own_window;
+  return std::nullopt;
 }
 
-bool listable(const WindowFacts& f, const ListRules& rules) {
-  return shown_ordinary(f, rules) && f.pid && *f.pid != rules.own_pid;
+bool shown_ordinary(const WindowFacts& f, const ListRules& rules) {
+  return !shown_exclusion(f, rules);
 }
+
+bool listable(const WindowFacts& f, const ListRules& rules) { return !exclusion(f, rules); }
 
 std::optional<WinInfo> win_info(const WindowFacts& f, const ProcessInfo& owner) {
   std::string process = owner.name ? *owner.name : f.wm_class.value_or("");

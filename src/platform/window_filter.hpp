@@ -20,10 +20,29 @@ struct ListRules {
   xcb_atom_t state_above = XCB_ATOM_NONE, state_below = XCB_ATOM_NONE, state_hidden = XCB_ATOM_NONE;
 };
 
-// An ordinary application window: no type or a normal one (dialogs count), in the normal
-// stacking layer. Unknown types are skipped, as window managers do, so a window that lists
-// only vendor types counts as normal.
-bool ordinary_layer(const WindowFacts& f, const ListRules& rules);
+// The rules with this connection's atoms, for this desktop and this process.
+ListRules list_rules(const X11& x, const DesktopFacts& d);
+
+// Why a managed window is not in the list, first reason first. The list and the diagnosis
+// both ask exclusion(), so they cannot disagree.
+enum class Exclusion {
+  gone,           // vanished while it was read
+  minimised,      // not viewable, or _NET_WM_STATE_HIDDEN
+  other_desktop,  // on a desktop other than the current one
+  kept_above_or_below,
+  not_normal_type,  // a dock, a toolbar, a menu, ...
+  too_small,        // less than 2 x 2, or no frame to read
+  no_owner,         // no pid from _NET_WM_PID or the X-Resource extension
+  own_window,       // one of this program's windows
+  no_owner_name,    // the owner has no name to show
+};
+
+// The stable name of a reason, for the pages ("minimised", "other_desktop", ...).
+const char* exclusion_name(Exclusion e);
+
+// The first rule of the list that the window fails, none when it passes them all (the owner's
+// name aside, which win_info checks).
+std::optional<Exclusion> exclusion(const WindowFacts& f, const ListRules& rules);
 
 // On screen on this desktop, ordinary, at least 2 x 2.
 bool shown_ordinary(const WindowFacts& f, const ListRules& rules);

@@ -13,8 +13,6 @@
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
-namespace {
-
 ListRules list_rules(const X11& x, const DesktopFacts& d) {
   const auto* e = x.ewmh();
   ListRules r;
@@ -34,8 +32,6 @@ ListRules list_rules(const X11& x, const DesktopFacts& d) {
   r.state_hidden = e->_NET_WM_STATE_HIDDEN;
   return r;
 }
-
-}  // namespace
 
 Snapshot read_snapshot(const X11& x, const std::function<void(const DesktopFacts&)>& before_facts) {
   DesktopFacts desktop = read_desktop(x);

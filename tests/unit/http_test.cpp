@@ -25,6 +25,9 @@ TEST(Http, SendsHeadersAndBodyAndReturnsTheAnswerWhateverItsStatus) {
   EXPECT_EQ(r->status, 503);
   EXPECT_EQ(r->body, "busy");
   EXPECT_EQ(r->content_type, "text/plain");
+  // The server records a request once its answer is on the wire, which may be after the
+  // client has read it.
+  ASSERT_TRUE(server.wait_for_requests(1));
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].raw_target, "/events?x=1");

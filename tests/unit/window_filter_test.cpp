@@ -31,45 +31,52 @@ WindowFacts ordinary() {
   return f;
 }
 
+using Reason = std::optional<Exclusion>;
+
 TEST(WindowFilter, TheFirstKnownTypeDecidesTheLayer) {
   struct Case {
     std::vector<xcb_atom_t> types, states;
-    bool ordinary;
+    Reason reason;
   };
   const Case cases[] = {
-      {{}, {}, true},
-      {{kNormal}, {}, true},
-      {{kDialog}, {}, true},
-      {{kVendor}, {}, true},
-      {{kVendor, kDock}, {}, false},
-      {{kUtility, kNormal}, {}, false},
-      {{kNormal}, {kAbove}, false},
-      {{kNormal}, {kBelow}, false},
+      {{}, {}, std::nullopt},
+      {{kNormal}, {}, std::nullopt},
+      {{kDialog}, {}, std::nullopt},
+      {{kVendor}, {}, std::nullopt},
+      {{kVendor, kDock}, {}, Exclusion::not_normal_type},
+      {{kUtility, kNormal}, {}, Exclusion::not_normal_type},
+      {{kNormal}, {kAbove}, Exclusion::kept_above_or_below},
+      {{kNormal}, {kBelow}, Exclusion::kept_above_or_below},
   };
   for (const Case& c : cases) {
     WindowFacts f = ordinary();
     f.types = c.types;
     f.states = c.states;
-    EXPECT_EQ(ordinary_layer(f, rules()), c.ordinary)
+    EXPECT_EQ(exclusion(f, rules()), c.reason)
         << "types " << c.types.size() << " states " << c.states.size();
   }
 }
 
-TEST(WindowFilter, ScreenDesktopOwnerAndSize) {
+TEST(WindowFilter, ScreenDesktopOwnerAndSizeEachHaveTheirReason) {
   auto with = [](auto change) {
     WindowFacts f = ordinary();
     change(f);
-    return listable(f, rules());
+    EXPECT_EQ(listable(f, rules()), !exclusion(f, rules()));
+    return exclusion(f, rules());
   };
-  EXPECT_TRUE(with([](WindowFacts&) {}));
-  EXPECT_FALSE(with([](WindowFacts& f) { f.viewable = false; }));
-  EXPECT_FALSE(with([](WindowFacts& f) { f.states = {kHidden}; }));
-  EXPECT_FALSE(with([](WindowFacts& f) { f.desktop = 1; }));
-  EXPECT_TRUE(with([](WindowFacts& f) { f.desktop = 0xFFFFFFFF; }));
-  EXPECT_FALSE(with([](WindowFacts& f) { f.pid = 100; }));
-  EXPECT_FALSE(with([](WindowFacts& f) { f.pid.reset(); }));
-  EXPECT_FALSE(with([](WindowFacts& f) { f.frame = Rect{0, 0, 1, 500}; }));
-  EXPECT_TRUE(with([](WindowFacts& f) { f.frame = Rect{0, 0, 2, 2}; }));
+  EXPECT_EQ(with([](WindowFacts&) {}), std::nullopt);
+  EXPECT_EQ(with([](WindowFacts& f) { f.exists = false; }), Exclusion::gone);
+  EXPECT_EQ(with([](WindowFacts& f) { f.viewable = false; }), Exclusion::minimised);
+  EXPECT_EQ(with([](WindowFacts& f) { f.states = {kHidden}; }), Exclusion::minimised);
+  EXPECT_EQ(with([](WindowFacts& f) { f.desktop = 1; }), Exclusion::other_desktop);
+  EXPECT_EQ(with([](WindowFacts& f) { f.desktop = 0xFFFFFFFF; }), std::nullopt);
+  EXPECT_EQ(with([](WindowFacts& f) { f.pid = 100; }), Exclusion::own_window);
+  EXPECT_EQ(with([](WindowFacts& f) { f.pid.reset(); }), Exclusion::no_owner);
+  EXPECT_EQ(with([](WindowFacts& f) { f.frame = Rect{0, 0, 1, 500}; }), Exclusion::too_small);
+  EXPECT_EQ(with([](WindowFacts& f) { f.frame = Rect{0, 0, 2, 2}; }), std::nullopt);
+  // Other desktops' windows are unmapped too; the desktop is what the user needs to hear.
+  EXPECT_EQ(with([](WindowFacts& f) { f.viewable = false, f.desktop = 1; }),
+            Exclusion::other_desktop);
 }
 
 TEST(WindowFilter, NamesFallBackButAreNeverTrimmed) {

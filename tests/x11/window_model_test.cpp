@@ -8,6 +8,7 @@
 #include <deque>
 #include <random>
 
+#include "platform/diagnosis.hpp"
 #include "platform/windows.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
@@ -34,6 +35,14 @@ namespace model = platform::window_model;
              << "row " << i << ": model " << a.hwnd << " '" << a.title << "' pid " << a.pid
              << ", read " << b.hwnd << " '" << b.title << "' pid " << b.pid;
   }
+  // The diagnosis asks the list's own rules: exactly the listed windows have no reason.
+  std::vector<std::int64_t> listed, passed;
+  for (const auto& w : fresh.windows) listed.push_back(w.hwnd);
+  for (const auto& d : platform::diagnose_windows())
+    if (!d.reason) passed.push_back(d.hwnd);
+  if (listed != passed)
+    return ::testing::AssertionFailure()
+           << listed.size() << " listed, " << passed.size() << " without a reason in the diagnosis";
   for (const auto& [id, frame] : fresh.frames) {
     if (platform::get_rect(id) != frame)
       return ::testing::AssertionFailure() << "frame of " << id << " differs";
