@@ -10,6 +10,7 @@
 //                                       decorations, alwaysOnTop, focus, skipTaskbar, resizable,
 //                                       visible, center
 //   lumbrex.autostart.isEnabled() / enable() / disable()
+//   lumbrex.hotkeys.set({enabled, modifier}) -> {enabled, modifier, held: keys another program holds}
 //   lumbrex.openUrl(url)             -> http and https only
 //   lumbrex.saveWindowState(flags)   -> writes the window geometry now (3 = size | position)
 //
@@ -183,6 +184,9 @@
       isEnabled: () => shell('autostart.isEnabled'),
       enable: () => shell('autostart.enable'),
       disable: () => shell('autostart.disable'),
+    }),
+    hotkeys: Object.freeze({
+      set: (options = {}) => shell('hotkeys.set', Object.assign({}, options)),
     }),
     openUrl: (url) => shell('openUrl', { url }),
     saveWindowState: (flags = 3) => shell('saveWindowState', { flags }),

@@ -6,6 +6,7 @@
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
 #include "platform/connection.hpp"
+#include "platform/original_place.hpp"
 #include "platform/screens.hpp"
 #include "platform/window_facts.hpp"
 #include "platform/window_ops.hpp"
@@ -168,6 +169,7 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
 
 Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align) {
+  if (auto own = get_rect(target)) remember_original_place(target, *own);
   if (Status s = place_below(target, bar, true, size_mode, align); !s) return fail(s.error());
   if (auto r = get_rect(target)) return *r;
   return fail("failed to read rect");

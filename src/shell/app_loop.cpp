@@ -11,6 +11,7 @@
 #include "runtime/main_thread.hpp"
 #include "shell/display_loss.hpp"
 #include "shell/geometry_store.hpp"
+#include "shell/hotkeys.hpp"
 #include "shell/icon_theme.hpp"
 #include "shell/shell.hpp"
 #include "shell/windows.hpp"
@@ -92,6 +93,7 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
 
   gtk_main();
 
+  release_hotkeys();
   // Closing the pages lets the web processes end their work (page storage included) before the
   // process goes.
   destroy_all_windows();

@@ -9,6 +9,7 @@
 #include "shell/autostart.hpp"
 #include "shell/events.hpp"
 #include "shell/geometry_store.hpp"
+#include "shell/hotkeys.hpp"
 #include "shell/policy.hpp"
 #include "shell/url_opener.hpp"
 #include "shell/windows.hpp"
@@ -170,6 +171,21 @@ const std::map<std::string, Op, std::less<>>& table() {
        [](const json&, AppWindow&, const Respond& respond) { respond->done(autostart::enable()); }},
       {"autostart.disable", [](const json&, AppWindow&,
                                const Respond& respond) { respond->done(autostart::disable()); }},
+      {"hotkeys.set",
+       [](const json& args, AppWindow&, const Respond& respond) {
+         constexpr std::string_view op = "hotkeys.set";
+         bool enabled = opt_bool(op, args, "enabled").value_or(true);
+         auto choice = opt_string(op, args, "modifier").value_or("ctrl_alt");
+         auto modifier = parse_modifier(choice);
+         if (!modifier) bad(op, "modifier", "expected \"ctrl_alt\" or \"super\"");
+         json held = json::array();
+         if (enabled)
+           for (auto& key : grab_hotkeys(*modifier)) held.push_back(key);
+         else
+           release_hotkeys();
+         respond->value(
+             {{"enabled", enabled}, {"modifier", modifier_name(*modifier)}, {"held", held}});
+       }},
       {"openUrl",
        [](const json& args, AppWindow&, const Respond& respond) {
          open_url(need_string("openUrl", args, "url"),

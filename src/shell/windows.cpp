@@ -57,9 +57,19 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   return FALSE;
 }
 
+// Bars take no focus when clicked, so a press counts as much as a focus does.
+std::optional<std::string> g_last_active;
+
 void on_active(GObject*, GParamSpec*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  events::deliver(window_event(w->label, "focus"), gtk_window_is_active(w->window) != FALSE);
+  bool active = gtk_window_is_active(w->window) != FALSE;
+  if (active) g_last_active = w->label;
+  events::deliver(window_event(w->label, "focus"), active);
+}
+
+gboolean on_press(GtkWidget*, GdkEventButton*, gpointer data) {
+  g_last_active = static_cast<AppWindow*>(data)->label;
+  return FALSE;
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -179,6 +189,7 @@ void connect_signals(AppWindow& w) {
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active), &w);
   g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
+  g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), &w);
   g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
   g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
@@ -241,6 +252,8 @@ AppWindow* find_window(std::string_view label) {
     if (w->label == label) return w.get();
   return nullptr;
 }
+
+std::optional<std::string> last_active_label() { return g_last_active; }
 
 std::vector<AppWindow*> all_windows() {
   std::vector<AppWindow*> out;

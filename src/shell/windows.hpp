@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@ void set_trusted_view_hook(WindowHook hook);
 
 AppWindow* find_window(std::string_view label);
 std::vector<AppWindow*> all_windows();
+// The window last focused or pressed on; it may have closed since.
+std::optional<std::string> last_active_label();
 
 // Creates, loads and (when asked) shows a window. Fails for a label in use or an invalid one,
 // and for a page outside our scheme (trusted) or outside http(s) (the others).

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -112,6 +113,39 @@ std::optional<std::uint32_t> screen_pixel(int x, int y) {
   std::free(r);
   xcb_disconnect(c);
   return out;
+}
+
+// Whether a client may grab the key with this keysym and these modifiers on the root, that is,
+// whether nobody else holds it.
+bool key_is_free(std::uint16_t modifiers, xcb_keysym_t keysym) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  auto* map = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+  xcb_keycode_t code = 0;
+  if (map) {
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    for (int k = 0; k < count && !code; ++k)
+      for (int i = 0; i < map->keysyms_per_keycode; ++i)
+        if (syms[k * map->keysyms_per_keycode + i] == keysym) code = setup->min_keycode + k;
+    std::free(map);
+  }
+  xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  bool free = false;
+  if (code) {
+    xcb_generic_error_t* err =
+        xcb_request_check(c, xcb_grab_key_checked(c, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC,
+                                                  XCB_GRAB_MODE_ASYNC));
+    free = err == nullptr;
+    std::free(err);
+  }
+  xcb_disconnect(c);
+  return free;
 }
 
 std::string hex(std::optional<std::uint32_t> v) {
@@ -492,6 +526,79 @@ TEST_F(BarTest, GearShowsTheSettingsWindowWhichOnlyHidesWhenClosed) {
   auto again = app().wait_for_window(kSettingsTitle);
   ASSERT_TRUE(again) << "the settings window did not come back";
   EXPECT_EQ(again->id, settings->id) << "closing destroyed the settings window";
+}
+
+TEST_F(BarTest, TabsReorderByDragAndKeysJumpToThemInStripOrder) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin a({"--title", "aa", "--pos", "300,400", "--size", "300x200"});
+  TestWin b({"--title", "bb", "--pos", "350,420", "--size", "300x200"});
+  TestWin c({"--title", "cc", "--pos", "400,440", "--size", "300x200"});
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+  // Once the test shows its signal window, the page switches the keys to Super.
+  app().set_eval_script(kWaitForSignal + R"JS(
+    (async () => {
+      await waitForSignal('e2e super');
+      report('super', await lumbrex.hotkeys.set({ enabled: true, modifier: 'super' }));
+    })();
+  )JS" + kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto order_is = [](const std::vector<std::string>& want) {
+    return [want](const json& s) {
+      std::vector<std::string> got;
+      for (const auto& t : s["tabs"]) got.push_back(t["label"].get<std::string>());
+      return got == want;
+    };
+  };
+  auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 3; });
+  ASSERT_TRUE(snap);
+  std::vector<std::string> first;
+  for (const auto& t : (*snap)["tabs"]) first.push_back(t["label"].get<std::string>());
+
+  // The window manager keeps Ctrl+Alt+Left and Right for its desktops: said once, left alone.
+  EXPECT_TRUE(app().wait_for_log("hotkeys held by another program: Ctrl+Alt+Left, Ctrl+Alt+Right"));
+
+  // Drag the first tab past the third: it lands last, and no window was attached by it.
+  const json& t0 = (*snap)["tabs"][0];
+  const json& t2 = (*snap)["tabs"][2];
+  const int y = bar->y + t0["at"]["y"].get<int>();
+  const int x0 = bar->x + t0["at"]["x"].get<int>();
+  const int x2 = bar->x + t2["at"]["x"].get<int>() + 30;
+  std::string drag = "mousemove " + std::to_string(x0) + " " + std::to_string(y) + " mousedown 1";
+  for (int step = 1; step <= 10; ++step)
+    drag += " mousemove " + std::to_string(x0 + (x2 - x0) * step / 10) + " " + std::to_string(y) +
+            " sleep 0.03";
+  drag += " sleep 0.1 mouseup 1";
+  std::map<std::string, const TestWin*> by_label = {
+      {"Editor · aa", &a}, {"Editor · bb", &b}, {"Editor · cc", &c}};
+  const auto before = probe_.frame_rect(by_label[first[0]]->id());
+  xdotool(drag);
+  snap = wait_strip(order_is({first[1], first[2], first[0]}), 10s);
+  ASSERT_TRUE(snap) << "the dragged tab did not land last";
+  screenshot("bar-reordered");
+
+  // Ctrl+Alt+1 attaches the window of what is now the first tab; the dragged one stays put.
+  const Rect below = fill_below(kBarX, kBarY, kBarW, kBarH);
+  const TestWin* now_first = by_label[first[1]];
+  xdotool("key ctrl+alt+1");
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(now_first->id()) == below; }, 10s))
+      << "Ctrl+Alt+1 did not attach " << first[1];
+  EXPECT_EQ(probe_.frame_rect(by_label[first[0]]->id()), before);
+
+  // With Super chosen, Super+Right goes on to the next tab.
+  TestWin signal({"--title", "e2e super"});
+  auto super = app().wait_for_report("super");
+  ASSERT_TRUE(super);
+  EXPECT_EQ((*super)["ok"]["held"], json::array()) << super->dump();
+  xdotool("key super+Right");
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(by_label[first[2]]->id()) == below; }, 10s))
+      << "Super+Right did not attach " << first[2];
+  // The old keys went back when the choice changed, and none is held after the exit.
+  EXPECT_TRUE(key_is_free(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, '3'));
+  EXPECT_FALSE(key_is_free(XCB_MOD_MASK_4, '3'));
+  restart();
+  EXPECT_TRUE(key_is_free(XCB_MOD_MASK_4, '3'));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/connection.hpp"
+#include "platform/original_place.hpp"
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
 #include "x11_fixture.hpp"
@@ -73,6 +74,29 @@ TEST_F(Placement, FillReachesTheWorkAreaBottomBelowTheBar) {
   expect_placed(attach(*bar_, target, "fill"), target, {100, 59, 900, 941});
   EXPECT_TRUE(
       wait_for_log("place fill target_bottom=1000 actual=(x100 y59 w900 h941) bottom=1000"));
+}
+
+TEST_F(Placement, TheFirstPlacementsOwnPlaceIsKeptUntilTheWindowCloses) {
+  ASSERT_TRUE(bar_at(*bar_, {100, 25, 900, 36}));
+  auto target = std::make_unique<TestWin>(
+      std::vector<std::string>{"--title", "undo", "--pos", "500,300", "--size", "400x300"});
+  const auto own = platform::get_rect(target->id());
+  ASSERT_TRUE(own);
+  EXPECT_FALSE(platform::original_place(target->id()));
+  EXPECT_FALSE(platform::put_back(target->id()).ok());
+
+  // A second attach, from wherever the first left it, keeps the first place.
+  ASSERT_TRUE(attach(*bar_, *target, "fill").ok());
+  ASSERT_TRUE(attach(*bar_, *target, "keep", "center").ok());
+  EXPECT_EQ(platform::original_place(target->id()), own);
+
+  ASSERT_TRUE(platform::put_back(target->id()).ok());
+  EXPECT_TRUE(wait_until([&] { return platform::get_rect(target->id()) == own; }))
+      << "put back at " << platform::get_rect(target->id())->x;
+
+  const std::int64_t id = target->id();
+  target.reset();
+  EXPECT_TRUE(wait_until([&] { return !platform::original_place(id); }));
 }
 
 TEST_F(Placement, FillFallsBackTo800WhenNoMonitorIsUnderTheBar) {

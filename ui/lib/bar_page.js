@@ -3,6 +3,7 @@ import { installAttach } from './attach.js';
 import { createBarContext } from './bar_context.js';
 import { connectButtons, installChromeActions, installDrag, installWheel, installWindowEvents } from './chrome.js';
 import { installClickLoss, installErrorCapture, installFocusLog, startHeartbeat } from './diagnostics.js';
+import { applyHotkeys, installHotkeys } from './hotkeys.js';
 import { errorText, invoke, listen } from './native.js';
 import { installSession } from './session.js';
 import { maybeCheckUpdate, maybePromptAccessibility } from './startup_checks.js';
@@ -69,6 +70,10 @@ export function createBarPage(env) {
         .then(() => listen('tray-new-bar', () => ctx.openNewBar()))
         .catch(ignore);
     }
+
+    installHotkeys(ctx);
+    // The keys are the program's, not one bar's: the main bar grabs them as the user chose.
+    if (isMain) applyHotkeys(ctx.store).catch((e) => ctx.logEvent('ERROR', `hotkeys: ${errorText(e)}`));
 
     // The native side says when windows change; the poll stays as the safety net.
     Promise.resolve()

@@ -32,3 +32,4 @@ export const createWindow = (label, options) => b().windows.create(label, option
 export const saveWindowState = (flags) => b().saveWindowState(flags);
 export const openUrl = (url) => b().openUrl(url);
 export const autostart = () => b().autostart;
+export const hotkeys = () => b().hotkeys;

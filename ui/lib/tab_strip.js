@@ -1,7 +1,8 @@
 // Tab elements: created once per window and then changed in place. Rebuilding the strip on
 // every poll destroyed the tab under the pointer between press and release, losing the click.
+import { installTabReorder } from './tab_reorder.js';
 
-// handlers: press(hwnd), click(hwnd), menu(hwnd), close(hwnd).
+// handlers: press(hwnd), click(hwnd), menu(hwnd), close(hwnd), dragStart(), drop(tabs, from, to).
 export function createTabElement(doc, hwnd, handlers) {
   const el = doc.createElement('div');
   el.className = 'tab';
@@ -21,8 +22,9 @@ export function createTabElement(doc, hwnd, handlers) {
   el.addEventListener('pointerdown', (e) => {
     if (e.button === 0 && !onClose(e)) handlers.press(hwnd);
   });
+  const reorder = installTabReorder(el, { onStart: handlers.dragStart, onDrop: handlers.drop });
   el.addEventListener('click', (e) => {
-    if (!onClose(e)) handlers.click(hwnd);
+    if (!reorder.dragged() && !onClose(e)) handlers.click(hwnd);
   });
   el.addEventListener('contextmenu', (e) => {
     e.preventDefault();

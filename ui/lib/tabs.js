@@ -4,6 +4,7 @@ import { applyStyleVars, barStyleVars, barThemeFor } from '../themes.js';
 import { errorText, invoke } from './native.js';
 import { defaultRegistered, readRegistered } from './registered.js';
 import { buildTabs, nextTabOrder } from './tab_model.js';
+import { moveItem } from './tab_reorder.js';
 import { createTabElement, tabClassName, updateTabElement } from './tab_strip.js';
 
 const HINT_NONE_ALL = '표시할 창이 없습니다.';
@@ -170,6 +171,16 @@ export function installTabs(ctx) {
     },
     menu: (hwnd) => ctx.showTabMenu(hwnd),
     close: (hwnd) => ctx.closeTarget(hwnd),
+    // A drag is not a lost click.
+    dragStart: () => {
+      state.pendingDown = null;
+    },
+    drop: (tabs, from, to) => {
+      const moved = moveItem(tabs, from, to).map((t) => Number(t.dataset.hwnd));
+      const placed = new Set(moved);
+      state.tabOrder = [...moved.filter((h) => state.tabs.has(h)), ...state.tabOrder.filter((h) => !placed.has(h))];
+      render();
+    },
   };
 
   function render() {
@@ -189,15 +200,19 @@ export function installTabs(ctx) {
         state.tabNodes.delete(hwnd);
       }
     }
+    // Walks the strip in tab order, moving an element only where it is out of place, so that a
+    // poll that changed nothing touches nothing.
+    let cursor = strip.firstElementChild;
     for (const hwnd of state.tabOrder) {
       const tab = state.tabs.get(hwnd);
       if (!tab) continue;
       let el = state.tabNodes.get(hwnd);
       if (!el) {
         el = createTabElement(doc, hwnd, handlers);
-        strip.appendChild(el);
         state.tabNodes.set(hwnd, el);
       }
+      if (el === cursor) cursor = cursor.nextElementSibling;
+      else strip.insertBefore(el, cursor);
       updateTabElement(el, {
         className: tabClassName(hwnd, state),
         label: tab.label,

@@ -63,6 +63,12 @@ export function fakeBridge({ label = 'main', commands = {}, position = { x: 0, y
     saveWindowState: async (flags) => saves.push(flags),
     autostart: { isEnabled: async () => false, enable: async () => {}, disable: async () => {} },
     openUrl: async () => {},
+    hotkeys: {
+      set: async (options) => {
+        calls.push({ cmd: 'hotkeys.set', args: options });
+        return { ...options, held: [] };
+      },
+    },
 
     // helpers for assertions
     called: (cmd) => calls.filter((c) => c.cmd === cmd),
