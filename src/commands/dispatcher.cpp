@@ -9,6 +9,7 @@
 #include "bar/self.hpp"
 #include "commands/args.hpp"
 #include "commands/system_load.hpp"
+#include "config/settings.hpp"
 #include "logger/log.hpp"
 #include "logger/paths.hpp"
 #include "platform/control.hpp"
@@ -194,6 +195,11 @@ const std::array kCommands = {
             [](const Args&, const Caller&) -> Work {
               return [] { return Result<Value>(Value(kVersion)); };
             }},
+    // The maker's site, a setting, for the settings window's links.
+    Command{"site_url", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(config::setting(config::kSiteUrl))); };
+            }},
     Command{"system_load", Runs::Now,
             [](const Args&, const Caller&) -> Work {
               return [] { return Result<Value>(system_load()); };
@@ -227,7 +233,7 @@ const std::array kCommands = {
     Command{"relaunch_as_admin", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
 };
-static_assert(kCommands.size() == 32);
+static_assert(kCommands.size() == 33);
 
 const Command* find(std::string_view name) {
   auto it = std::find_if(kCommands.begin(), kCommands.end(),
