@@ -84,7 +84,7 @@ test('window diagnosis rows say why a window is or is not a tab', () => {
   const list = [{ id: 'a', name: 'Editor', match: 'edit' }, { id: 'b', name: 'Off', match: 'offprog', enabled: false }];
   const d = (process, reason = null) => ({ hwnd: 7, title: 'T', process, pid: 1, reason });
   const cases = [
-    ['matched', d('gedit'), 'registered', { isTab: true, canRegister: false, reason: "등록된 프로그램 'Editor'와 일치" }],
+    ['matched', d('gedit'), 'registered', { isTab: true, canRegister: false, reason: '등록된 프로그램과 일치: Editor' }],
     ['no record', d('xterm'), 'registered', { isTab: false, canRegister: true, reason: '일치하는 등록 프로그램이 없음' }],
     ['record switched off', d('offprog'), 'registered', { isTab: false, canRegister: false, reason: '일치하는 등록 프로그램의 감지 스위치가 꺼져 있음' }],
     ['excluded by the list', d('xterm', 'minimised'), 'registered', { isTab: false, canRegister: false, reason: '최소화되었거나 숨겨진 창' }],

@@ -261,7 +261,7 @@ test('window diagnosis lists every window and registers one that only lacks a re
   await p.click(p.qa('.stab')[2]);
   const rows = () => p.qa('#diagRows tr').map((tr) => [...tr.cells].map((c) => c.textContent));
   assert.deepEqual(rows(), [
-    ['notes - Editor', 'gedit', '예', "등록된 프로그램 'Editor'와 일치", ''],
+    ['notes - Editor', 'gedit', '예', '등록된 프로그램과 일치: Editor', ''],
     ['(제목 없음)', 'xterm', '아니오', '일치하는 등록 프로그램이 없음', '등록'],
     ['panel', 'tint2', '아니오', '일반 창이 아님 (도크, 메뉴, 도구 창 등)', ''],
   ]);
@@ -271,7 +271,7 @@ test('window diagnosis lists every window and registers one that only lacks a re
   assert.deepEqual(p.saved().slice(1).map(({ name, match, enabled }) => ({ name, match, enabled })), [{ name: 'xterm', match: 'xterm', enabled: true }]);
   assert.deepEqual(p.emitted.map((e) => e.event), ['registered-changed']);
   await settle();
-  assert.deepEqual(rows()[1].slice(2), ['예', "등록된 프로그램 'xterm'와 일치", '']);
+  assert.deepEqual(rows()[1].slice(2), ['예', '등록된 프로그램과 일치: xterm', '']);
 
   const failing = await settingsPage({ commands: { diagnose_windows: () => { throw new Error('no display'); } } });
   await failing.click(failing.qa('.stab')[2]);

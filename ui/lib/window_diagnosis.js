@@ -34,7 +34,7 @@ export function diagnosisRows(windows, list, mode = 'registered') {
       const rec = registrationFor(process, list);
       if (rec) {
         row.isTab = true;
-        row.reason = `등록된 프로그램 '${text(rec.name) || text(rec.match)}'와 일치`;
+        row.reason = `등록된 프로그램과 일치: ${text(rec.name) || text(rec.match)}`;
       } else if (isRegistered(process, list)) {
         row.reason = '일치하는 등록 프로그램의 감지 스위치가 꺼져 있음';
       } else {
