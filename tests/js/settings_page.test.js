@@ -117,10 +117,20 @@ describe('registered list', () => {
 
   test('a focus re-reads the file; a close request only hides', async () => {
     const p = await settingsPage({ file: file({ id: 'a', name: 'A', match: 'a' }), windows: [winOf(1, 'xterm')] });
+    const focus = async () => {
+      for (const h of p.bridge.windowHandlers.focus) h(true);
+      await settle();
+      await settle();
+    };
+    const select = p.cards()[0].querySelector('select');
+    await focus();
+    assert.equal(p.cards()[0].querySelector('select'), select, 'a focus that changed nothing keeps the controls');
+    await p.change(p.cards()[0].querySelector('select[data-field="sizeMode"]'), 'keep');
+    await focus();
+    assert.equal(p.cards()[0].querySelector('select'), select, 'nor does one after a change the page made');
+
     p.disk.file = file({ id: 'a', name: 'A', match: 'a' }, { id: 'b', name: 'Term', match: 'xterm' });
-    for (const h of p.bridge.windowHandlers.focus) h(true);
-    await settle();
-    await settle();
+    await focus();
     assert.deepEqual(p.cards().map((c) => c.querySelector('.card-name').textContent), ['A', 'Term']);
     assert.ok(p.chip('xterm').classList.contains('registered'));
 

@@ -32,6 +32,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     icons: new Map(), // application path -> data URL, or null when there is none
     pickerRun: 0,
     diagnosisRun: 0,
+    shown: null, // the list text and problem that the cards show now
   };
 
   function el(tag, className, text) {
@@ -93,6 +94,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     if (!next || state.fileProblem !== null) return null;
     const saved = saveList(next);
     if (cards) renderList();
+    else state.shown = shownKey(); // the control that made the change already shows it
     if (picker) renderPicker();
     if (!$('panelDiagnosis').hidden) renderDiagnosis();
     return saved;
@@ -155,7 +157,16 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     return node;
   }
 
+  const shownKey = () => `${state.fileProblem}\n${store.get('tc.registered')}`;
+
+  // A focus that changed nothing leaves the cards alone, so that a select being used (its
+  // pop-up can take the focus from the window) is never swapped under the pointer.
+  function renderListIfChanged() {
+    if (shownKey() !== state.shown) renderList();
+  }
+
   function renderList() {
+    state.shown = shownKey();
     const problem = $('listProblem');
     const locked = state.fileProblem !== null;
     problem.hidden = !locked;
@@ -433,7 +444,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   async function refresh() {
     await hydrateRegistered();
     applySettingsTheme();
-    renderList();
+    renderListIfChanged();
     await renderPicker();
     if (!$('panelDiagnosis').hidden) await renderDiagnosis();
   }
