@@ -9,6 +9,7 @@
 #include "bar/self.hpp"
 #include "commands/args.hpp"
 #include "commands/system_load.hpp"
+#include "config/settings.hpp"
 #include "logger/log.hpp"
 #include "logger/paths.hpp"
 #include "platform/control.hpp"
@@ -203,6 +204,11 @@ const std::array kCommands = {
     Command{"app_version", Runs::Now,
             [](const Args&, const Caller&) -> Work {
               return [] { return Result<Value>(Value(kVersion)); };
+            }},
+    // The maker's site, a setting, for the settings window's links.
+    Command{"site_url", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(config::setting(config::kSiteUrl))); };
             }},
     Command{"system_load", Runs::Now,
             [](const Args&, const Caller&) -> Work {

@@ -76,7 +76,7 @@ void TestWin::start(const std::filesystem::path& program, const std::vector<std:
   int expected = 1;
   for (std::size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "--count") expected = std::atoi(args[i + 1].c_str());
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   std::string line;
   while (static_cast<int>(ids_.size()) < expected && read_line(out_, line, deadline))
     ids_.push_back(std::stoll(line));
@@ -84,7 +84,7 @@ void TestWin::start(const std::filesystem::path& program, const std::vector<std:
 
   Probe probe;
   for (std::int64_t id : ids_)
-    ASSERT_TRUE(wait_until([&] { return probe.managed(id); }, 10s))
+    ASSERT_TRUE(wait_until([&] { return probe.managed(id); }, 30s))
         << "window " << id << " never became a managed client";
 }
 

@@ -16,7 +16,9 @@ using namespace std::chrono_literals;
 class TestWin {
  public:
   // Starts testwin with these options and waits until each of its windows is managed (listed
-  // in _NET_CLIENT_LIST). Fails the current test when that does not happen within 10 s.
+  // in _NET_CLIENT_LIST). Fails the current test when that does not happen within 30 s: a
+  // window manager that is still starting maps nothing, and on a loaded machine its start can
+  // take many seconds.
   explicit TestWin(std::vector<std::string> args);
   // The same with another copy of the program (a test that needs a given executable name).
   TestWin(const std::filesystem::path& program, std::vector<std::string> args);

@@ -1,7 +1,7 @@
 // One-time start-up requests of the main bar: the accessibility permission and the update check.
 import { createWindow, errorText, getWindow, invoke } from './native.js';
 
-const UPDATE_WINDOW = {
+export const UPDATE_WINDOW = {
   url: 'update.html',
   title: 'Lumbrex 업데이트',
   width: 440,
@@ -28,7 +28,7 @@ export async function maybePromptAccessibility(ctx) {
 }
 
 // The update window opens centred on the screen the bar is on.
-function centred(screen, w, h) {
+export function centred(screen, w, h) {
   if (!screen || !(screen.availWidth > 0)) return {};
   return {
     x: Math.round((screen.availLeft ?? 0) + (screen.availWidth - w) / 2),

@@ -1,0 +1,251 @@
+// The settings window as a user meets it: real lumbrex, real web views, other programs' windows
+// from copies of testwin, clicks from xdotool, the list read back from registered.json and the
+// bar's strip read back from its page. Pictures of each scene go to build/e2e-screens/.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app_process.hpp"
+#include "screen_capture.hpp"
+#include "x11_testwin.hpp"
+
+namespace lumbrex::test {
+namespace {
+
+using nlohmann::json;
+using testing::TestWin;
+
+const std::string kSettingsTitle = "Lumbrex 설정";
+
+// One script for both pages. The bar reports its strip and every "registered-changed" it hears;
+// the settings page leaves a mark in a field (gone if the page were ever loaded afresh), shows
+// its window and reports what it shows and where, whenever that changes.
+const std::string kWatchPages = R"JS(
+  const centre = (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+  };
+  const watch = async (key, snapshot) => {
+    let last = '';
+    for (;;) {
+      const s = snapshot();
+      const text = JSON.stringify(s);
+      if (text !== last) {
+        last = text;
+        await report(key, s);
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  if (lumbrex.currentWindow.label === 'main') {
+    await lumbrex.listen('registered-changed', () => report('heard', true));
+    await watch('strip', () => ({
+      tabs: [...document.querySelectorAll('#tabs .tab .lbl')].map((e) =>
+        e.textContent.replace(/[\u2066-\u2069]/g, '')),
+      gear: centre(document.getElementById('gear')),
+    }));
+  } else {
+    document.getElementById('manualName').value = 'kept';
+    await lumbrex.currentWindow.show();
+    await watch('settings', () => ({
+      chips: [...document.querySelectorAll('#picker .chip')].map((c) => ({
+        name: c.querySelector('.chip-name').textContent,
+        registered: c.classList.contains('registered'),
+        icon: c.querySelector('.chip-ico').tagName === 'IMG',
+        title: c.title,
+        at: centre(c),
+      })),
+      cards: [...document.querySelectorAll('#cards .card-name')].map((e) => e.textContent),
+      manual: document.getElementById('manualName').value,
+      view: [innerWidth, innerHeight],
+      stabs: [...document.querySelectorAll('.stab')].map(centre),
+      panel: document.querySelector('.panel:not([hidden])').id,
+    }));
+  }
+)JS";
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wait_until(window_manager_running, 10s))
+        << "no window manager on DISPLAY: run under scripts/with-display";
+    home_.write("window-state.json",
+                R"({"main": {"x": 100, "y": 25, "width": 900, "height": 36}})");
+    // The bar polls only when told to, so a tab that comes can only have come from an event.
+    home_.write("page-start.js", "window.__lumbrexTest = { pollMs: 3600000 };");
+    app_.set_env("LUMBREX_TEST_PAGE_START", (home_.data_dir() / "page-start.js").string());
+  }
+
+  void TearDown() override {
+    if (HasFailure()) print_run(app_);
+  }
+
+  // A copy of testwin under another name showing one window: the name is the process name.
+  void run_program(const std::string& name, const std::string& title) {
+    auto dir = home_.home() / "bin";
+    std::filesystem::create_directories(dir);
+    auto path = dir / name;
+    std::filesystem::copy_file(testing::testwin_path(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    programs_.push_back(std::make_unique<TestWin>(
+        path, std::vector<std::string>{"--title", title, "--size", "500x300"}));
+    ASSERT_TRUE(programs_.back()->ok()) << name;
+  }
+
+  // The page's latest report under key, once it satisfies pred.
+  std::optional<json> wait_report(const std::string& key,
+                                  const std::function<bool(const json&)>& pred,
+                                  Clock::duration timeout = 20s) {
+    std::optional<json> latest;
+    const std::string tag = "[e2e] " + key + "=";
+    bool ok = wait_until(
+        [&] {
+          latest.reset();
+          for (const auto& line : app_.log_lines()) {
+            auto at = line.find(tag);
+            if (at == std::string::npos) continue;
+            auto v = json::parse(line.substr(at + tag.size()), nullptr, false);
+            if (v.is_object() && v.contains("ok")) latest = v["ok"];
+          }
+          return latest && pred(*latest);
+        },
+        timeout);
+    if (!ok && latest) std::cerr << "last " << key << ": " << latest->dump() << "\n";
+    return ok ? latest : std::nullopt;
+  }
+
+  static const json* chip(const json& snap, const std::string& name) {
+    for (const auto& c : snap["chips"])
+      if (c["name"] == name) return &c;
+    return nullptr;
+  }
+
+  static bool has(const json& list, const std::string& value) {
+    for (const auto& v : list)
+      if (v == value) return true;
+    return false;
+  }
+
+  void click(int x, int y) {
+    ASSERT_TRUE(testing::run_xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                                     " click 1"));
+  }
+
+  std::optional<XWindow> settings_window() { return app_.wait_for_window(kSettingsTitle); }
+
+  TempHome home_;
+  AppProcess app_{home_};
+  std::vector<std::unique_ptr<TestWin>> programs_;
+};
+
+TEST_F(SettingsTest, PickerRegistersAProgramTheBarShowsAtOnceAndTheHiddenWindowKeepsItsPage) {
+  home_.write(
+      "registered.json",
+      R"([{"id":"u1","name":"Editor","match":"gedit","sizeMode":"keep","align":"center"},)"
+      R"({"id":"u2","name":"Terminal","match":"xterm","enabled":false,"closeAction":"minimize"},)"
+      R"({"id":"u3","name":"Browser","match":"firefox"}])");
+  run_program("firefox", "Start page - Browser");
+  run_program("xterm", "shell");
+  run_program("pickme", "pick me");
+  run_program("inkscape", "drawing.svg - Inkscape");
+  app_.set_eval_script(kWatchPages, {"main", "settings"});
+  ASSERT_TRUE(app_.start());
+
+  // Where the chips are once the page is laid out in the window as mapped.
+  auto window = settings_window();
+  ASSERT_TRUE(window);
+  auto shown = wait_report("settings", [&](const json& s) {
+    return chip(s, "pickme") != nullptr &&
+           s["view"] == json{window->inner_width, window->inner_height};
+  });
+  ASSERT_TRUE(shown) << "the picker never offered the running program";
+  EXPECT_TRUE((*chip(*shown, "firefox"))["registered"]);
+  EXPECT_TRUE((*chip(*shown, "xterm"))["registered"]) << "a switched-off record still counts";
+  EXPECT_EQ((*chip(*shown, "pickme"))["title"], "'pickme' 등록 (매칭: pickme)");
+  auto strip = wait_report("strip", [](const json&) { return true; });
+  ASSERT_TRUE(strip);
+  EXPECT_FALSE(has((*strip)["tabs"], "pickme · pick me"));
+
+  const json& target = *chip(*shown, "pickme");
+  click(window->inner_x + target["at"]["x"].get<int>(),
+        window->inner_y + target["at"]["y"].get<int>());
+
+  // Out of the way, so that no tooltip or hover stands in the pictures.
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+
+  json saved;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        saved = json::parse(home_.read("registered.json").value_or(""), nullptr, false);
+        return saved.is_array() && saved.size() == 4;
+      },
+      10s))
+      << home_.read("registered.json").value_or("<none>");
+  const json& added = saved[3];
+  EXPECT_EQ(added["name"], "pickme");
+  EXPECT_EQ(added["match"], "pickme");
+  EXPECT_EQ(added["enabled"], true);
+  EXPECT_TRUE(std::regex_match(added["id"].get<std::string>(), std::regex("u[0-9a-z]{7}")))
+      << added;
+  EXPECT_EQ(saved[1], json::parse(R"({"id":"u2","name":"Terminal","match":"xterm",)"
+                                  R"("enabled":false,"closeAction":"minimize"})"));
+
+  EXPECT_TRUE(app_.wait_for_report("heard", 10s)) << "the bar did not hear registered-changed";
+  EXPECT_TRUE(wait_report(
+      "strip", [](const json& s) { return has(s["tabs"], "pickme · pick me"); }, 10s))
+      << "the bar did not show the new tab";
+  auto dimmed = wait_report("settings", [](const json& s) {
+    const json* c = chip(s, "pickme");
+    return c && (*c)["registered"] == true && has(s["cards"], "pickme");
+  });
+  ASSERT_TRUE(dimmed);
+  EXPECT_EQ((*chip(*dimmed, "pickme"))["title"], "pickme — 이미 등록됨");
+  window = settings_window();
+  ASSERT_TRUE(window);
+  testing::capture_screen("settings",
+                          testing::Area{window->x, window->y, window->width, window->height});
+
+  // Closed the way the window manager's button does it: only hidden, the program runs on.
+  ASSERT_TRUE(app_.request_close(window->id));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (const auto& w : app_.windows())
+          if (w.title == kSettingsTitle) return false;
+        return true;
+      },
+      10s))
+      << "the settings window stayed on screen";
+  EXPECT_TRUE(app_.running());
+
+  // A change made elsewhere while it is hidden shows when it comes back through the gear.
+  saved.push_back({{"id", "u9"}, {"name", "Outside"}, {"match", "nothing"}});
+  home_.write("registered.json", saved.dump());
+  auto bar = app_.wait_for_window("Lumbrex");
+  ASSERT_TRUE(bar);
+  click(bar->inner_x + (*strip)["gear"]["x"].get<int>(),
+        bar->inner_y + (*strip)["gear"]["y"].get<int>());
+  auto again = settings_window();
+  ASSERT_TRUE(again) << "the gear did not bring the settings window back";
+  EXPECT_EQ(again->id, window->id) << "closing destroyed the settings window";
+  auto reread = wait_report("settings", [](const json& s) { return has(s["cards"], "Outside"); });
+  ASSERT_TRUE(reread) << "the list was not read again when the window came back";
+  EXPECT_EQ((*reread)["manual"], "kept") << "the page was loaded afresh";
+
+  // The other panel, for a person to look at.
+  click(again->inner_x + (*reread)["stabs"][1]["x"].get<int>(),
+        again->inner_y + (*reread)["stabs"][1]["y"].get<int>());
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+  ASSERT_TRUE(wait_report("settings", [](const json& s) { return s["panel"] == "panelOther"; }));
+  testing::capture_screen("settings-other",
+                          testing::Area{again->x, again->y, again->width, again->height});
+}
+
+}  // namespace
+}  // namespace lumbrex::test
