@@ -7,16 +7,18 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 # A test build ships its twin without the test hooks, under the program's name. Stripped the way
-# Debian's own tools do it; install(TARGETS) strips only what it installs itself.
+# Debian's own tools do it.
 add_custom_target(package_program)
 if(LUMBREX_TEST_HOOKS)
-  add_dependencies(package_program lumbrex-without-test-hooks)
-  install(PROGRAMS $<TARGET_FILE:lumbrex-without-test-hooks> DESTINATION ${CMAKE_INSTALL_BINDIR}
-          RENAME lumbrex)
+  set(PACKAGED_TARGET lumbrex-without-test-hooks)
 else()
-  add_dependencies(package_program lumbrex)
-  install(TARGETS lumbrex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(PACKAGED_TARGET lumbrex)
 endif()
+add_dependencies(package_program ${PACKAGED_TARGET})
+# Every symbol bound at start, so the relocation tables can be read-only all run long.
+target_link_options(${PACKAGED_TARGET} PRIVATE -Wl,-z,relro,-z,now)
+install(PROGRAMS $<TARGET_FILE:${PACKAGED_TARGET}> DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME lumbrex)
 install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment
   --remove-section=.note --strip-unneeded
   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lumbrex\"
@@ -49,12 +51,15 @@ set(CPACK_PACKAGE_NAME lumbrex)
 set(CPACK_PACKAGE_VENDOR "Quendor Labs")
 set(CPACK_PACKAGE_CONTACT "Quendor Labs <support@quendorlabs.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tab bar that gathers the windows of other programs")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Lumbrex keeps a thin, always-on-top tab bar on an X11 desktop. Each window of a\n"
-  "registered program gets a tab; clicking the tab puts that window right below\n"
-  "the bar, where it follows the bar until it is moved by hand. Several bars can\n"
-  "be open at once and come back at the next start.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# One string with its own line breaks (CPack does not wrap, and would read a semicolon as a list
+# separator).
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Lumbrex keeps a thin, always-on-top tab bar on an X11 desktop. Each window\n"
+  "of a registered program gets a tab, and clicking the tab puts that window\n"
+  "right below the bar, where it follows the bar until it is moved by hand.\n"
+  "Several bars can be open at once and come back at the next start. The\n"
+  "programs to gather are chosen in a settings window, and Lumbrex can start\n"
+  "at login.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)

@@ -1,5 +1,6 @@
 #include "app/run.hpp"
 
+#include <glib.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -88,6 +89,9 @@ int run() {
   logger::install_panic_hook();
   runtime::mark_main_thread();
   if (auto status = hand_over_to_running_instance()) return *status;
+  // The bars' WM_CLASS ("lumbrex", "Lumbrex"), whatever the file is called: the desktop entry's
+  // StartupWMClass names it, so that docks group the bars under the entry.
+  g_set_prgname("lumbrex");
   auto windows = build_context_on_big_stack();
   int status = shell::run(windows, shell::Hooks{.setup = setup,
                                                 .exit_requested = on_exit_requested,

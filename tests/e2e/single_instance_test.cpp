@@ -39,8 +39,7 @@ std::string wm_class(testing::Probe& probe, std::uint32_t window) {
 }
 
 std::string desktop_entry_key(const std::string& key) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() /
-                   "../../packaging/com.quendorlabs.lumbrex.desktop");
+  std::ifstream in(LUMBREX_SOURCE_DIR "/packaging/com.quendorlabs.lumbrex.desktop");
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
   return "";
