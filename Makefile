@@ -10,7 +10,7 @@ SANITIZED := ./tests/sanitizers/run
 CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 .PHONY: deps build run test test-unit test-x11 test-js test-e2e test-fuzz-replay test-asan fuzz \
-	bench clean
+	bench clean package test-package
 
 deps:
 	./scripts/deps
@@ -26,7 +26,7 @@ run: deps build
 	./scripts/run $(BUILD)
 
 test: deps build
-	$(MAKE) --no-print-directory test-unit test-js test-x11 test-e2e test-fuzz-replay
+	$(MAKE) --no-print-directory test-unit test-js test-x11 test-e2e test-fuzz-replay test-package
 
 test-unit:
 	$(BUILD)/unit_tests --gtest_brief=1
@@ -82,6 +82,19 @@ fuzz:
 			failed="$$failed $$f"; \
 		fi; \
 	done; [ -z "$$failed" ] || { echo "fuzz: faults found by$$failed"; exit 1; }
+
+# lumbrex_<version>_<arch>.deb here, from the program as built (a test build ships its twin without
+# the test hooks); only the program is built for it.
+package: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target package_program
+	rm -rf $(BUILD)/package
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	rm -f lumbrex_*.deb
+	cp $(BUILD)/package/lumbrex_*.deb .
+
+# The package's contents, metadata and lintian's verdict, and the program run from it.
+test-package: package
+	./tests/package/check lumbrex_*.deb
 
 bench: build
 	./scripts/bench $(BUILD)

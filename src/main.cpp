@@ -1,10 +1,12 @@
+#include "app/command_line_answer.hpp"
 #include "app/run.hpp"
 
 #ifdef LUMBREX_TEST_HOOKS
 #include "shell/test_eval.hpp"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto answered = lumbrex::app::answer_command_line(argc, argv)) return *answered;
 #ifdef LUMBREX_TEST_HOOKS
   lumbrex::shell::install_test_eval();
 #endif

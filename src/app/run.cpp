@@ -1,14 +1,18 @@
 #include "app/run.hpp"
 
+#include <glib.h>
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/lifecycle.hpp"
+#include "app/present.hpp"
+#include "app/single_instance.hpp"
 #include "app/windows.hpp"
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
@@ -16,6 +20,7 @@
 #include "logger/session.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup_notify.hpp"
 
 namespace lumbrex::app {
 namespace {
@@ -54,11 +59,39 @@ std::vector<shell::WindowConfig> build_context_on_big_stack() {
   }
   return job.windows;
 }
+
+// A second start shows the first one's bars and ends before it writes anything: no banner, no
+// session marker.
+std::optional<int> hand_over_to_running_instance() {
+  auto claim = single_instance::claim([](const std::string& startup_id) {
+    present_bars();
+    shell::complete_startup(startup_id);
+  });
+  switch (claim.outcome) {
+    case single_instance::Outcome::first:
+      return std::nullopt;
+    case single_instance::Outcome::unguarded:
+      logger::log_line("WARN", "running without the single-instance guard: " + claim.detail);
+      return std::nullopt;
+    case single_instance::Outcome::handed_over:
+      std::fputs("lumbrex: already running; its bars were brought to the front\n", stderr);
+      return 0;
+    case single_instance::Outcome::no_answer:
+      std::fprintf(stderr, "lumbrex: another Lumbrex is running but does not answer: %s\n",
+                   claim.detail.c_str());
+      return 1;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 int run() {
   logger::install_panic_hook();
   runtime::mark_main_thread();
+  if (auto status = hand_over_to_running_instance()) return *status;
+  // The bars' WM_CLASS ("lumbrex", "Lumbrex"), whatever the file is called: the desktop entry's
+  // StartupWMClass names it, so that docks group the bars under the entry.
+  g_set_prgname("lumbrex");
   auto windows = build_context_on_big_stack();
   int status = shell::run(windows, shell::Hooks{.setup = setup,
                                                 .exit_requested = on_exit_requested,

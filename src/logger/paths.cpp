@@ -22,7 +22,9 @@ std::filesystem::path data_base() {
 }
 }  // namespace
 
-std::filesystem::path data_dir() { return ensure(data_base() / kIdentifier); }
+std::filesystem::path data_dir_path() { return data_base() / kIdentifier; }
+
+std::filesystem::path data_dir() { return ensure(data_dir_path()); }
 
 std::filesystem::path log_dir() { return ensure(data_dir() / "logs"); }
 

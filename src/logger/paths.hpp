@@ -9,6 +9,9 @@ namespace lumbrex::logger {
 // the base when neither can be found.
 std::filesystem::path data_dir();
 
+// The same path, without creating anything.
+std::filesystem::path data_dir_path();
+
 // data_dir() joined with "logs".
 std::filesystem::path log_dir();
 

@@ -21,9 +21,15 @@ Result<std::string> running_executable() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return fail("cannot find the running executable: " + ec.message());
-  return exe.string();
+  return launch_path(exe.string());
 }
 }  // namespace
+
+std::string launch_path(std::string exe_link) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (exe_link.ends_with(kDeleted)) exe_link.resize(exe_link.size() - kDeleted.size());
+  return exe_link;
+}
 
 std::filesystem::path entry_path() {
   return config_home() / "autostart" / "com.quendorlabs.lumbrex.desktop";

@@ -1,0 +1,31 @@
+#pragma once
+// One Lumbrex per user session: the first start owns the bus name com.quendorlabs.lumbrex on the
+// session bus; a later start asks that owner to show its bars and ends. Two processes on one data
+// directory would overwrite each other's registered.json, and the first to exit would remove the
+// session marker of the one still running. The bus drops the name of a process that dies, so a
+// crashed first start never blocks the next.
+#include <functional>
+#include <string>
+
+namespace lumbrex::app::single_instance {
+
+enum class Outcome {
+  first,        // this process owns the name and runs
+  handed_over,  // another process runs and was asked to show its bars; this one should end
+  unguarded,    // no session bus: this process runs without the guard
+  no_answer,    // another process owns the name but does not answer; this one should end
+};
+
+struct Claim {
+  Outcome outcome;
+  std::string detail;  // why, for unguarded and no_answer
+};
+
+// Called on the main thread of the first process for each later start, with the launcher's
+// startup-notification id ("" when it gave none).
+using OnActivate = std::function<void(const std::string& startup_id)>;
+
+// Synchronous; needs no display. on_activate runs from the default main context.
+Claim claim(OnActivate on_activate);
+
+}  // namespace lumbrex::app::single_instance

@@ -1,0 +1,117 @@
+// One Lumbrex per session: a later start shows the running one's bars and ends without a trace in
+// the log or the data directory; a first start that was killed blocks nothing; without a session
+// bus each start simply runs. The bars' window class is the one the desktop entry announces.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app_process.hpp"
+#include "x11_probe.hpp"
+
+namespace lumbrex::test {
+namespace {
+
+const std::string kBanner = "[INFO] === Lumbrex v0.1.80 started ===";
+
+long count_of(const std::vector<std::string>& lines, const std::string& text) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// The class part of a window's WM_CLASS.
+std::string wm_class(testing::Probe& probe, std::uint32_t window) {
+  auto cookie =
+      xcb_get_property(probe.conn(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+      xcb_get_property_reply(probe.conn(), cookie, nullptr), &free);
+  if (!reply) return "";
+  std::string both(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                   xcb_get_property_value_length(reply.get()));
+  auto nul = both.find('\0');
+  if (nul == std::string::npos) return "";
+  return both.substr(nul + 1, both.find('\0', nul + 1) - nul - 1);
+}
+
+std::string desktop_entry_key(const std::string& key) {
+  std::ifstream in(LUMBREX_SOURCE_DIR "/packaging/com.quendorlabs.lumbrex.desktop");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return "";
+}
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (HasFailure())
+      for (auto* app : {first_.get(), second_.get()})
+        if (app) print_run(*app);
+  }
+  AppProcess& fresh(std::unique_ptr<AppProcess>& slot) {
+    slot.reset();
+    slot = std::make_unique<AppProcess>(home_);
+    return *slot;
+  }
+  TempHome home_;
+  std::unique_ptr<AppProcess> first_, second_;
+};
+
+TEST_F(SingleInstance, ASecondStartShowsTheRunningBarsAndEndsWithoutATrace) {
+  AppProcess& first = fresh(first_);
+  ASSERT_TRUE(first.start());
+  ASSERT_TRUE(first.wait_for_log("X11 enum: "));
+  auto bar = first.wait_for_window("Lumbrex");
+  ASSERT_TRUE(bar);
+
+  testing::Probe probe;
+  EXPECT_EQ(wm_class(probe, bar->id), desktop_entry_key("StartupWMClass"));
+  probe.minimize(bar->id);
+  ASSERT_TRUE(wait_until([&] { return probe.has_state(bar->id, "_NET_WM_STATE_HIDDEN"); }, 10s));
+
+  AppProcess& second = fresh(second_);
+  ASSERT_TRUE(second.start());
+  EXPECT_EQ(second.wait_exit(), 0);
+  EXPECT_NE(second.output().find("already running"), std::string::npos) << second.output();
+  EXPECT_TRUE(wait_until(
+      [&] { return probe.viewable(bar->id) && !probe.has_state(bar->id, "_NET_WM_STATE_HIDDEN"); },
+      10s))
+      << "the running bar did not come back";
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(count_of(first.log_lines(), kBanner), 1);
+  EXPECT_EQ(count_of(first.log_lines(), "[WARN]"), 0);
+
+  // The marker is the first run's, and goes with its clean exit.
+  ASSERT_TRUE(first.send_signal(SIGTERM));
+  EXPECT_EQ(first.wait_exit(), 0);
+  EXPECT_FALSE(home_.read("session_active"));
+}
+
+TEST_F(SingleInstance, AKilledFirstStartBlocksNothingAndNoBusMeansNoGuard) {
+  AppProcess& first = fresh(first_);
+  ASSERT_TRUE(first.start());
+  ASSERT_TRUE(first.wait_for_log("X11 enum: "));
+  ASSERT_TRUE(first.send_signal(SIGKILL));
+  EXPECT_EQ(first.wait_exit(), 128 + SIGKILL);
+
+  AppProcess& second = fresh(second_);
+  ASSERT_TRUE(second.start());
+  ASSERT_TRUE(second.wait_for_log("X11 enum: "));
+  EXPECT_EQ(count_of(second.log_lines(), kBanner), 1);
+  ASSERT_TRUE(second.wait_for_window("Lumbrex"));
+
+  // Without a bus to ask, a start runs beside the one that holds the name.
+  AppProcess& unguarded = fresh(first_);
+  unguarded.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.home().string() + "/no-bus");
+  ASSERT_TRUE(unguarded.start());
+  EXPECT_TRUE(unguarded.wait_for_log("running without the single-instance guard: no session bus"));
+  EXPECT_TRUE(unguarded.wait_for_log("X11 enum: "));
+  EXPECT_TRUE(second.running());
+}
+
+}  // namespace
+}  // namespace lumbrex::test
