@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ads/banner.hpp"
 #include "app/startup_checks.hpp"
 #include "config/settings.hpp"
 #include "logger/crash_hook.hpp"
@@ -15,6 +16,7 @@
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/shell.hpp"
+#include "telemetry/telemetry.hpp"
 #include "util/identity.hpp"
 
 namespace lumbrex::app {
@@ -38,15 +40,22 @@ Status setup() {
   if (auto problem = registered_file_problem()) logger::log_line("WARN", *problem);
   if (auto problem = config::config_problem()) logger::log_line("WARN", *problem);
   logger::reclaim_crash_handlers("the web views were created");
+  telemetry::on_startup();
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
+  ads::maybe_show(telemetry::client_id());
   return ok();
 }
 
 void on_exit_requested() {
   logger::session_clean_exit();
   logger::log_line("INFO", "=== Lumbrex exiting (clean) ===");
+  if (g_start_instant) {
+    auto run = std::chrono::steady_clock::now() - *g_start_instant;
+    telemetry::send_exit(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(run).count()));
+  }
 }
 
 void on_exit() { logger::session_clean_exit(); }

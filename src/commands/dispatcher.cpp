@@ -21,6 +21,7 @@
 #include "runtime/main_thread.hpp"
 #include "runtime/task_pool.hpp"
 #include "store/registered.hpp"
+#include "telemetry/telemetry.hpp"
 #include "util/identity.hpp"
 
 namespace lumbrex::commands {
@@ -225,11 +226,16 @@ const std::array kCommands = {
               return [] { return not_yet("download_and_apply_update"); };
             }},
     Command{"telemetry_status", Runs::Now,
-            [](const Args&, const Caller&) -> Work { return [] { return not_yet("telemetry_status"); }; }},
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(Value(telemetry::consent_status())); };
+            }},
     Command{"set_telemetry", Runs::Now,
             [](const Args& a, const Caller&) -> Work {
-              a.boolean("enabled");
-              return [] { return not_yet("set_telemetry"); };
+              bool enabled = a.boolean("enabled");
+              return [enabled] {
+                telemetry::set_telemetry(enabled);
+                return Result<Value>(Value(nullptr));
+              };
             }},
     Command{"allow_shutdown_close", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},

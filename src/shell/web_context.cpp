@@ -71,7 +71,11 @@ WebKitWebView* new_trusted_view(WebKitWebView* related, WebKitUserContentManager
 }
 
 WebKitWebView* new_isolated_view() {
-  WebKitWebContext* ctx = webkit_web_context_new_ephemeral();
+  // Storage that lives in memory and ends with the context; a context of its own also means a
+  // web process of its own, apart from the trusted pages.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
   WebKitSettings* s = webkit_settings_new();
   common_settings(s);
   webkit_settings_set_enable_developer_extras(s, FALSE);

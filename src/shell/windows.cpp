@@ -109,8 +109,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   std::string uri = raw ? raw : "";
 
   if (!w->trusted) {
-    bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_web_url(uri) &&
-                   (!w->allow_navigation || w->allow_navigation(uri));
+    // The window's own rule hears of every address, also those refused below anyway: it may
+    // act on them (a close address ends the window).
+    bool allowed = !w->allow_navigation || w->allow_navigation(uri);
+    allowed = allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_web_url(uri);
     if (allowed)
       webkit_policy_decision_use(decision);
     else
@@ -300,6 +302,9 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
   } else {
     w->view = web::new_isolated_view();
   }
+  // A window that cannot be resized takes its content's size, not the default size.
+  if (!c.resizable && c.width > 0 && c.height > 0)
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), c.width, c.height);
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   connect_signals(*w);
   AppWindow* made = w.get();
@@ -386,6 +391,15 @@ Status open_window(const WindowConfig& config) {
 }
 
 bool window_exists(const std::string& label) { return find_window(label) != nullptr; }
+
+std::optional<MonitorFrame> primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor) return std::nullopt;
+  GdkRectangle g;
+  gdk_monitor_get_geometry(monitor, &g);
+  return MonitorFrame{g.x, g.y, g.width, g.height};
+}
 
 std::vector<std::string> window_labels() {
   std::vector<std::string> out;

@@ -1,0 +1,71 @@
+#include "telemetry/telemetry.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "config/settings.hpp"
+#include "logger/panic.hpp"
+#include "net/http.hpp"
+#include "telemetry/event.hpp"
+#include "util/identity.hpp"
+
+namespace lumbrex::telemetry {
+
+void post(const std::string& body, std::chrono::milliseconds timeout) {
+  auto url = config::service_url(config::kTelemetryUrl);
+  if (!url) return;  // switched off
+  (void)net::perform({.method = "POST",
+                      .url = *url,
+                      .headers = {{"X-Product-Key", config::setting(config::kProductKey)},
+                                  {"Content-Type", "application/json"}},
+                      .body = body,
+                      .timeout = timeout});
+}
+
+void send_event(std::string_view type) {
+  if (denied()) return;
+  std::string id = client_id();
+  try {
+    std::thread([id = std::move(id), type = std::string(type)] {
+      try {
+        // The locale is read here, when the report is made, as the user has it now.
+        post(event_body(id, type, preferred_locale()), kEventTimeout);
+      } catch (...) {  // a report that cannot be made is simply not made
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    LUMBREX_PANIC("failed to spawn thread");
+  }
+}
+
+void send_exit(std::uint64_t session_seconds) {
+  if (denied()) return;
+  std::string id = client_id();
+  try {
+    post(exit_body(id, session_seconds), kExitTimeout);
+  } catch (...) {
+  }
+}
+
+void on_startup() {
+  if (denied()) return;
+  // Made here, before any report thread starts, so that two threads never both create one.
+  (void)client_id();
+  if (!exists(kInstallSentFile)) {
+    send_event("install");
+    write_quietly(kInstallSentFile, "1");
+  }
+  send_event("launch");
+  if (denied()) return;
+  auto last = read_trimmed(kLastVersionFile).value_or("");
+  if (!last.empty() && last != kVersion) send_event("update");
+  write_quietly(kLastVersionFile, kVersion);
+}
+
+void set_telemetry(bool enabled) {
+  std::string before = consent_status();
+  set_consent(enabled);
+  if (enabled && before != "granted") on_startup();
+}
+
+}  // namespace lumbrex::telemetry
