@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/startup_checks.hpp"
+#include "app/tray.hpp"
+#include "bar/tab_menu.hpp"
 #include "config/settings.hpp"
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
@@ -14,6 +16,7 @@
 #include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
+#include "shell/menus.hpp"
 #include "shell/shell.hpp"
 #include "util/identity.hpp"
 
@@ -41,6 +44,10 @@ Status setup() {
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
+  if (auto tray = create_tray(); !tray) return tray;
+  shell::add_menu_listener([](const std::string& id) {
+    if (bar::is_tab_menu_id(id)) bar::handle_tab_menu_event(id);
+  });
   return ok();
 }
 
