@@ -7,6 +7,8 @@
 
 #include "ads/banner.hpp"
 #include "app/startup_checks.hpp"
+#include "app/tray.hpp"
+#include "bar/tab_menu.hpp"
 #include "config/settings.hpp"
 #include "logger/crash_hook.hpp"
 #include "logger/log.hpp"
@@ -15,6 +17,7 @@
 #include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
+#include "shell/menus.hpp"
 #include "shell/shell.hpp"
 #include "telemetry/telemetry.hpp"
 #include "util/identity.hpp"
@@ -45,6 +48,10 @@ Status setup() {
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
   ads::maybe_show(telemetry::client_id());
+  if (auto tray = create_tray(); !tray) return tray;
+  shell::add_menu_listener([](const std::string& id) {
+    if (bar::is_tab_menu_id(id)) bar::handle_tab_menu_event(id);
+  });
   return ok();
 }
 

@@ -8,6 +8,7 @@
 #include "bar/identity.hpp"
 #include "bar/self.hpp"
 #include "commands/args.hpp"
+#include "commands/menu_spec.hpp"
 #include "commands/system_load.hpp"
 #include "config/settings.hpp"
 #include "logger/log.hpp"
@@ -168,10 +169,10 @@ const std::array kCommands = {
               return [c] { return null_or(bar::bar_drag_move(c)); };
             }},
     Command{"show_tab_menu", Runs::Now,
-            [](const Args& a, const Caller&) -> Work {
-              a.text("path");
-              a.objects("items");
-              return [] { return not_yet("show_tab_menu"); };
+            [](const Args& a, const Caller& c) -> Work {
+              auto path = a.text("path");
+              auto items = menu_specs("show_tab_menu", "items", a.objects("items"));
+              return [c, path, items] { return null_or(bar::show_tab_menu(c, path, items)); };
             }},
     Command{"get_registered", Runs::Now,
             [](const Args&, const Caller&) -> Work {

@@ -9,6 +9,7 @@
 #include "logger/panic.hpp"
 #include "platform/icons.hpp"
 #include "runtime/main_thread.hpp"
+#include "shell/app_icon.hpp"
 #include "shell/display_loss.hpp"
 #include "shell/geometry_store.hpp"
 #include "shell/hotkeys.hpp"
@@ -83,6 +84,11 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
     return 1;
   }
   on_display_loss(display_lost);
+  auto icons = app_icons();
+  GList* icon_list = nullptr;
+  for (GdkPixbuf* p : icons) icon_list = g_list_append(icon_list, p);
+  gtk_window_set_default_icon_list(icon_list);
+  g_list_free_full(icon_list, g_object_unref);
   platform::set_icon_theme_loader(load_themed_icon);
   g_loop.windows = windows;
   g_loop.hooks = std::move(hooks);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,48 @@ const json* find_tab(const json& snap, const std::string& label) {
 std::set<std::string> labels_of(const json& snap) {
   std::set<std::string> out;
   for (const auto& t : snap["tabs"]) out.insert(t["label"].get<std::string>());
+  return out;
+}
+
+// The popup menu shown over the point (x, y): a mapped override-redirect window of the root that
+// covers it, as menus are.
+std::optional<Rect> popup_at(int x, int y) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return std::nullopt;
+  }
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  std::optional<Rect> out;
+  if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+    const xcb_window_t* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      auto* attr =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+      auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+      if (attr && geo && attr->override_redirect && attr->map_state == XCB_MAP_STATE_VIEWABLE &&
+          geo->height > 20 && x >= geo->x && x < geo->x + geo->width && y >= geo->y &&
+          y < geo->y + geo->height)
+        out = Rect{geo->x, geo->y, geo->width, geo->height};
+      std::free(attr);
+      std::free(geo);
+    }
+    std::free(tree);
+  }
+  xcb_disconnect(c);
+  return out;
+}
+
+// The argv of every testwin started while TESTWIN_ARGV_FILE names this file, one per start.
+std::vector<std::vector<std::string>> argv_records(const std::filesystem::path& file) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream lines(testing::read_file(file));
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> argv;
+    std::istringstream parts(line);
+    for (std::string a; std::getline(parts, a, '\0');) argv.push_back(a);
+    out.push_back(argv);
+  }
   return out;
 }
 
@@ -599,6 +642,55 @@ TEST_F(BarTest, TabsReorderByDragAndKeysJumpToThemInStripOrder) {
   EXPECT_FALSE(key_is_free(XCB_MOD_MASK_4, '3'));
   restart();
   EXPECT_TRUE(key_is_free(XCB_MOD_MASK_4, '3'));
+}
+
+TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
+  const auto argv_file = home_.home() / "argv.log";
+  setenv("TESTWIN_ARGV_FILE", argv_file.c_str(), 1);
+  registered(R"([{"id":"u1","name":"Browser","match":"chrome","enabled":true}])");
+  const auto program = program_named("chrome");
+  TestWin browser(program, {"--title", "start page", "--pos", "300,400"});
+  ASSERT_TRUE(browser.ok());
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json& s) { return find_tab(s, "Browser · start page"); });
+  ASSERT_TRUE(snap);
+  const json& tab = *find_tab(*snap, "Browser · start page");
+  const int tx = bar->x + tab["at"]["x"].get<int>(), ty = bar->y + tab["at"]["y"].get<int>();
+
+  // Right-click, then the second of the menu's two items, "시크릿 창".
+  auto open_menu = [&]() -> std::optional<Rect> {
+    xdotool("mousemove " + std::to_string(tx) + " " + std::to_string(ty) + " click 3");
+    std::optional<Rect> menu;
+    wait_until([&] { return (menu = popup_at(tx + 4, ty + 4)).has_value(); }, 10s);
+    return menu;
+  };
+  auto menu = open_menu();
+  ASSERT_TRUE(menu) << "no menu at the pointer";
+  screenshot("tab-menu");
+  xdotool("mousemove " + std::to_string(menu->x + 20) + " " +
+          std::to_string(menu->y + menu->h * 3 / 4) + " click 1");
+  const std::vector<std::string> want = {program.string(), "--incognito"};
+  EXPECT_TRUE(wait_until([&] { return argv_records(argv_file).size() >= 2; }, 10s))
+      << "no second instance started";
+  auto records = argv_records(argv_file);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1], want);
+  EXPECT_TRUE(app().wait_for_log("[INFO] tab menu: open -na " + program.string() + " --incognito"));
+
+  // The program's file is gone: the launch fails with its line, and the bar goes on.
+  std::filesystem::remove(program);
+  menu = open_menu();
+  ASSERT_TRUE(menu) << "no menu the second time";
+  xdotool("mousemove " + std::to_string(menu->x + 20) + " " +
+          std::to_string(menu->y + menu->h / 4) + " click 1");
+  EXPECT_TRUE(app().wait_for_log("[ERROR] tab menu open 실패 "));
+  EXPECT_EQ(argv_records(argv_file).size(), 2u);
+  TestWin later(program_named("chrome2"), {"--title", "later"});
+  EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Browser · later"); }));
+  unsetenv("TESTWIN_ARGV_FILE");
 }
 
 }  // namespace

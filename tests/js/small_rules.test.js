@@ -44,7 +44,9 @@ test('tab menu items by process name', () => {
   const items = (p, o) => jumpItemsFor(p, o).map((i) => (i.sep ? '|' : `${i.label}:${i.args}`));
   assert.deepEqual(items('Google Chrome'), ['새 창:--new-window', '시크릿 창:--incognito']);
   assert.deepEqual(items('Microsoft Edge'), ['새 창:--new-window', 'InPrivate 창:--inprivate']);
+  assert.deepEqual(items('Code'), ['새 창:-n']);
   assert.deepEqual(items('Xcode'), ['새 창:-n']);
+  assert.deepEqual(items('gedit'), ['새 창 열기:']);
   assert.deepEqual(items(undefined), ['새 창 열기:']);
   const win = jumpItemsFor('code', { admin: true });
   assert.deepEqual(win.slice(1), [

@@ -20,9 +20,13 @@
 //     --undecorated        ask for no frame (Motif hints), so the frame is the client
 //     --count N            open N such windows; titles get " 1" … " N" appended
 //
+// With TESTWIN_ARGV_FILE set, first appends its argv to that file as one line, the arguments
+// separated by NUL (a test sees how another program started it).
+//
 // Prints each window's id in decimal on its own line once the window manager has taken it
 // (WM_STATE or _NET_FRAME_EXTENTS is set) or it is mapped, then serves events until killed or
 // closed.
+#include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -155,7 +159,22 @@ void set8(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, const std::string& v
 
 }  // namespace
 
+void record_argv(int argc, char** argv) {
+  const char* file = std::getenv("TESTWIN_ARGV_FILE");
+  if (!file || !*file) return;
+  std::string line;
+  for (int i = 0; i < argc; ++i) (line += argv[i]) += '\0';
+  line.back() = '\n';
+  // One write on an O_APPEND descriptor: records of processes started together never mix.
+  int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd < 0) return;
+  ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;
+  ::close(fd);
+}
+
 int main(int argc, char** argv) {
+  record_argv(argc, argv);
   Options o = parse(argc, argv);
   int screen_nr = 0;
   c = xcb_connect(nullptr, &screen_nr);

@@ -1,0 +1,104 @@
+#include "bar/tab_menu.hpp"
+
+#include <gtk/gtk.h>
+
+#include <mutex>
+#include <optional>
+
+#include "bar/identity.hpp"
+#include "logger/log.hpp"
+#include "platform/launch.hpp"
+#include "runtime/main_thread.hpp"
+#include "shell/menus.hpp"
+
+namespace lumbrex::bar {
+namespace {
+constexpr std::string_view kPrefix = "tabmenu_";
+
+// tab_menu_actions: the newest menu's entries. Held only to swap or to copy one entry out.
+std::mutex g_actions_lock;
+std::vector<TabMenuAction> g_actions;
+
+std::optional<TabMenuAction> find_action(const std::string& id) {
+  std::lock_guard lock(g_actions_lock);
+  for (const auto& a : g_actions)
+    if (a.id == id) return a;
+  return std::nullopt;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+}  // namespace
+
+std::string tab_menu_id(std::size_t index) { return std::string(kPrefix) + std::to_string(index); }
+
+bool is_tab_menu_id(std::string_view id) {
+  return id.size() > kPrefix.size() && id.starts_with(kPrefix);
+}
+
+std::vector<std::string> split_args(std::string_view args) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < args.size()) {
+    while (i < args.size() && is_space(args[i])) ++i;
+    std::size_t start = i;
+    while (i < args.size() && !is_space(args[i])) ++i;
+    if (i > start) out.emplace_back(args.substr(start, i - start));
+  }
+  return out;
+}
+
+std::vector<TabMenuAction> remember_tab_menu(const std::string& path,
+                                             const std::vector<MenuSpec>& items) {
+  std::vector<TabMenuAction> fresh;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!items[i].sep) fresh.push_back({tab_menu_id(i), path, items[i].args});
+  {
+    std::lock_guard lock(g_actions_lock);
+    g_actions = fresh;
+  }
+  return fresh;
+}
+
+Status show_tab_menu(const Caller& bar, const std::string& path,
+                     const std::vector<MenuSpec>& items) {
+  auto* window = static_cast<GtkWindow*>(bar.window);
+  // Also tells that the caller is a real bar window with its X window.
+  auto hwnd = controller_hwnd(window);
+  if (!hwnd) return fail(hwnd.error());
+  remember_tab_menu(path, items);
+  std::vector<shell::MenuEntry> entries;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    entries.push_back({tab_menu_id(i), items[i].label, items[i].sep});
+
+  g_object_ref(window);
+  auto popup = [window, entries] {
+    // A menu that cannot be shown is left out without a word, as a failed item is.
+    (void)shell::popup_menu_at_pointer(window, entries);
+    g_object_unref(window);
+  };
+  if (runtime::is_main_thread()) {
+    popup();
+    return ok();
+  }
+  if (!runtime::post_to_main(popup)) {
+    g_object_unref(window);
+    return fail("the main loop is not running");
+  }
+  return ok();
+}
+
+bool handle_tab_menu_event(const std::string& id) {
+  auto action = find_action(id);
+  if (!action) return false;
+  if (action->path.empty()) return true;
+  auto started = platform::launch_detached(action->path, split_args(action->args));
+  if (started)
+    logger::log_line("INFO", "tab menu: open -na " + action->path + " " + action->args);
+  else
+    logger::log_line("ERROR", "tab menu open 실패 " + action->path + ": " + started.error());
+  return true;
+}
+
+}  // namespace lumbrex::bar

@@ -1,0 +1,15 @@
+#pragma once
+// The application's own icon, embedded in the program. Main thread.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <vector>
+
+namespace lumbrex::shell {
+
+// Every embedded size, smallest first; the caller owns the references.
+std::vector<GdkPixbuf*> app_icons();
+
+// The icon name under which an installed theme would have it.
+inline constexpr const char* kAppIconName = "com.quendorlabs.lumbrex";
+
+}  // namespace lumbrex::shell

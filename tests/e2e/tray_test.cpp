@@ -1,0 +1,392 @@
+// The tray as a panel meets it: a private dbus-daemon as the session bus, a StatusNotifierWatcher
+// of the test's own on it, and the real program, whose item and dbusmenu the test reads and clicks
+// over D-Bus as a panel would.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_process.hpp"
+#include "x11_probe.hpp"
+#include "x11_testwin.hpp"
+
+namespace lumbrex::test {
+namespace {
+
+using testing::Probe;
+using testing::TestWin;
+
+const std::string kBarTitle = "Lumbrex";
+const std::string kSettingsTitle = "Lumbrex 설정";
+
+// A session bus of the test's own, so that a test can take it away.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    // The daemon prints its address once it listens.
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+    close(out[0]);
+  }
+  ~PrivateBus() { stop(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// The part of a panel that keeps the list of items: it takes the watcher's name and records
+// every item that registers.
+class TestWatcher {
+ public:
+  explicit TestWatcher(GDBusConnection* bus) : bus_(bus) {
+    static const char* xml = R"XML(
+      <node><interface name="org.kde.StatusNotifierWatcher">
+        <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+        <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+        <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+        <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+        <property name="ProtocolVersion" type="i" access="read"/>
+      </interface></node>)XML";
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+           GVariant* params, GDBusMethodInvocation* inv, gpointer self) {
+          if (std::string(method) == "RegisterStatusNotifierItem") {
+            const gchar* service = nullptr;
+            g_variant_get(params, "(&s)", &service);
+            static_cast<TestWatcher*>(self)->items.push_back(service);
+          }
+          g_dbus_method_invocation_return_value(inv, nullptr);
+        },
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+           gpointer self) -> GVariant* {
+          std::string p = name;
+          if (p == "ProtocolVersion") return g_variant_new_int32(0);
+          if (p == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+          GVariantBuilder b;
+          g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
+          for (const auto& s : static_cast<TestWatcher*>(self)->items)
+            g_variant_builder_add(&b, "s", s.c_str());
+          return g_variant_builder_end(&b);
+        },
+        nullptr,
+        {}};
+    object_ = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", node->interfaces[0],
+                                                &vtable, this, nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    owner_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher",
+                                          G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr,
+                                          nullptr);
+  }
+  ~TestWatcher() {
+    g_bus_unown_name(owner_);
+    g_dbus_connection_unregister_object(bus_, object_);
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+  }
+  std::vector<std::string> items;
+
+ private:
+  GDBusConnection* bus_;
+  guint object_ = 0, owner_ = 0;
+};
+
+class TrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
+    GError* error = nullptr;
+    conn_ = g_dbus_connection_new_for_address_sync(
+        bus_.address().c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_TRUE(conn_) << (error ? error->message : "");
+    g_dbus_connection_set_exit_on_close(conn_, FALSE);
+    app_ = std::make_unique<AppProcess>(home_);
+    app_->set_env("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+  }
+  void TearDown() override {
+    if (HasFailure()) print_run(*app_);
+    app_.reset();
+    watcher_.reset();
+    if (conn_) g_object_unref(conn_);
+  }
+
+  void start_watcher() { watcher_ = std::make_unique<TestWatcher>(conn_); }
+
+  // The item's bus name once it has registered with the watcher.
+  std::string registered_item() {
+    wait_until([&] { return watcher_ && !watcher_->items.empty(); }, 20s);
+    return watcher_ && !watcher_->items.empty() ? watcher_->items.back() : "";
+  }
+
+  GVariant* call(const std::string& service, const char* path, const char* iface,
+                 const char* method, GVariant* args) {
+    GError* error = nullptr;
+    GVariant* r =
+        g_dbus_connection_call_sync(conn_, service.c_str(), path, iface, method, args, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    EXPECT_TRUE(r) << method << ": " << (error ? error->message : "");
+    g_clear_error(&error);
+    return r;
+  }
+
+  GVariant* item_property(const std::string& item, const char* name) {
+    GVariant* r = call(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                       g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+    if (!r) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(r, "(v)", &value);
+    g_variant_unref(r);
+    return value;
+  }
+
+  std::string item_text(const std::string& item, const char* name) {
+    GVariant* v = item_property(item, name);
+    std::string out =
+        v && g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) ? g_variant_get_string(v, nullptr) : "";
+    if (v) g_variant_unref(v);
+    return out;
+  }
+
+  struct MenuItem {
+    int id;
+    std::string label;
+  };
+  // The top level of the item's dbusmenu, as a panel reads it to draw the menu.
+  std::vector<MenuItem> menu_items(const std::string& item) {
+    std::vector<MenuItem> out;
+    GVariant* path = item_property(item, "Menu");
+    if (!path) return out;
+    GVariant* r =
+        call(item, g_variant_get_string(path, nullptr), "com.canonical.dbusmenu", "GetLayout",
+             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    menu_path_ = g_variant_get_string(path, nullptr);
+    g_variant_unref(path);
+    if (!r) return out;
+    guint revision = 0;
+    GVariant* layout = nullptr;
+    g_variant_get(r, "(u@(ia{sv}av))", &revision, &layout);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+      GVariant* boxed = g_variant_get_child_value(children, i);
+      GVariant* child = g_variant_get_variant(boxed);
+      gint32 id = 0;
+      GVariant* props = nullptr;
+      g_variant_get_child(child, 0, "i", &id);
+      props = g_variant_get_child_value(child, 1);
+      const gchar* label = "";
+      g_variant_lookup(props, "label", "&s", &label);
+      out.push_back({id, label});
+      g_variant_unref(props);
+      g_variant_unref(child);
+      g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    g_variant_unref(r);
+    return out;
+  }
+
+  // Chooses the menu entry with this text, as a panel does when it is clicked.
+  void choose(const std::string& item, const std::string& label) {
+    for (const auto& m : menu_items(item))
+      if (m.label == label) {
+        GVariant* r = call(item, menu_path_.c_str(), "com.canonical.dbusmenu", "Event",
+                           g_variant_new("(isvu)", m.id, "clicked", g_variant_new_int32(0), 0u));
+        if (r) g_variant_unref(r);
+        return;
+      }
+    ADD_FAILURE() << "no menu entry " << label;
+  }
+
+  void activate(const std::string& item) {
+    GVariant* r = call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                       g_variant_new("(ii)", 0, 0));
+    if (r) g_variant_unref(r);
+  }
+
+  // Starts the program and waits until its main bar listens for the tray's events. The page
+  // starts listening just before its first poll, and a log line of the page reaches the program
+  // after those requests, so a tab on the strip says the listener is in place.
+  void start_until_listening() {
+    registered(R"([{"id":"u1","name":"Other","match":"testwin","enabled":true}])");
+    app_->set_eval_script(R"JS(
+      while (!document.querySelector('#tabs .tab')) await new Promise((r) => setTimeout(r, 50));
+      report('listening', true);
+    )JS");
+    ASSERT_TRUE(app_->start());
+    ASSERT_TRUE(app_->wait_for_report("listening", 60s));
+  }
+
+  void registered(const std::string& json_text) { home_.write("registered.json", json_text); }
+
+  std::vector<XWindow> bars() {
+    std::vector<XWindow> out;
+    for (const auto& w : app_->windows())
+      if (w.title == kBarTitle) out.push_back(w);
+    return out;
+  }
+
+  PrivateBus bus_;
+  GDBusConnection* conn_ = nullptr;
+  std::unique_ptr<TestWatcher> watcher_;
+  TempHome home_;
+  std::unique_ptr<AppProcess> app_;
+  std::string menu_path_;
+  Probe probe_;
+};
+
+TEST_F(TrayTest, ItemShowsLumbrexWithItsIconAndMenuWhoseEntriesWork) {
+  TestWin other({"--title", "someone else's"});
+  ASSERT_TRUE(other.ok());
+  start_watcher();
+  start_until_listening();
+  const std::string item = registered_item();
+  ASSERT_FALSE(item.empty()) << "the item never registered";
+
+  EXPECT_EQ(item_text(item, "Id"), "lumbrex-tray");
+  EXPECT_EQ(item_text(item, "Title"), "Lumbrex");
+  GVariant* tip = item_property(item, "ToolTip");
+  ASSERT_TRUE(tip);
+  const gchar* tip_title = "";
+  g_variant_get_child(tip, 2, "&s", &tip_title);
+  EXPECT_STREQ(tip_title, "Lumbrex");
+  g_variant_unref(tip);
+  // The icon goes as pixels, so that it shows without an installed theme: each one whole.
+  GVariant* pixmaps = item_property(item, "IconPixmap");
+  ASSERT_TRUE(pixmaps);
+  ASSERT_GT(g_variant_n_children(pixmaps), 0u);
+  for (gsize i = 0; i < g_variant_n_children(pixmaps); ++i) {
+    gint32 w = 0, h = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, i, "(ii@ay)", &w, &h, &bytes);
+    EXPECT_EQ(g_variant_n_children(bytes), gsize(w) * h * 4) << w << "x" << h;
+    g_variant_unref(bytes);
+  }
+  g_variant_unref(pixmaps);
+
+  std::vector<std::string> labels;
+  for (const auto& m : menu_items(item)) labels.push_back(m.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"설정 열기", "새 Lumbrex 창", "종료"}));
+
+  choose(item, "설정 열기");
+  EXPECT_TRUE(app_->wait_for_window(kSettingsTitle)) << "the settings window did not show";
+
+  // Only the main bar listens, so each choice opens exactly one bar, however many are open.
+  auto ready_bars = [&] {
+    std::size_t n = 0;
+    for (const auto& line : app_->log_lines()) n += line.find("] bar ready") != std::string::npos;
+    return n;
+  };
+  choose(item, "새 Lumbrex 창");
+  ASSERT_TRUE(wait_until([&] { return ready_bars() == 2; }, 20s));
+  choose(item, "새 Lumbrex 창");
+  ASSERT_TRUE(wait_until([&] { return ready_bars() >= 3 && bars().size() >= 3; }, 20s));
+  EXPECT_EQ(ready_bars(), 3u);
+  EXPECT_EQ(bars().size(), 3u);
+
+  choose(item, "종료");
+  EXPECT_EQ(app_->wait_exit(), 0);
+  EXPECT_TRUE(app_->wait_for_log("=== Lumbrex exiting (clean) ===", 1s));
+}
+
+TEST_F(TrayTest, ActivateShowsAndRestoresEveryBarAndTouchesNoOtherWindow) {
+  TestWin other({"--title", "someone else's"});
+  ASSERT_TRUE(other.ok());
+  start_watcher();
+  start_until_listening();
+  const std::string item = registered_item();
+  ASSERT_FALSE(item.empty());
+  choose(item, "새 Lumbrex 창");
+  ASSERT_TRUE(wait_until([&] { return bars().size() == 2; }, 20s));
+
+  auto two = bars();
+  for (const auto& b : two) probe_.minimize(b.id);
+  probe_.minimize(other.id());
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (const auto& b : two)
+          if (!probe_.has_state(b.id, "_NET_WM_STATE_HIDDEN")) return false;
+        return probe_.has_state(other.id(), "_NET_WM_STATE_HIDDEN");
+      },
+      10s));
+
+  activate(item);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (const auto& b : two)
+          if (probe_.has_state(b.id, "_NET_WM_STATE_HIDDEN") || !probe_.viewable(b.id))
+            return false;
+        return true;
+      },
+      10s))
+      << "a bar stayed minimised";
+  EXPECT_TRUE(probe_.has_state(other.id(), "_NET_WM_STATE_HIDDEN"));
+  for (const auto& w : app_->windows()) EXPECT_NE(w.title, kSettingsTitle);
+}
+
+TEST_F(TrayTest, AWatcherThatStartsLaterOrRestartsGetsTheItem) {
+  ASSERT_TRUE(app_->start());
+  ASSERT_TRUE(app_->wait_for_log("[main] bar ready"));
+  start_watcher();
+  const std::string first = registered_item();
+  ASSERT_FALSE(first.empty()) << "a watcher that came later never got the item";
+
+  // A panel restart: the watcher goes and comes back.
+  watcher_.reset();
+  start_watcher();
+  const std::string again = registered_item();
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(item_text(again, "Id"), "lumbrex-tray");
+}
+
+TEST_F(TrayTest, WithoutASessionBusOrAfterItGoesTheBarsKeepWorking) {
+  start_watcher();
+  ASSERT_TRUE(app_->start());
+  ASSERT_FALSE(registered_item().empty());
+  ASSERT_TRUE(app_->wait_for_log("[main] bar ready"));
+  bus_.stop();
+  TestWin later({"--title", "after the bus"});
+  ASSERT_TRUE(later.ok());
+  // The bar still answers its page and the loop still runs: a clean exit on request.
+  ASSERT_TRUE(app_->running());
+  ASSERT_TRUE(app_->send_signal(SIGTERM));
+  EXPECT_EQ(app_->wait_exit(), 0);
+
+  // No bus at all from the start.
+  AppProcess without(home_);
+  without.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.home() / "no-bus").string());
+  ASSERT_TRUE(without.start());
+  EXPECT_TRUE(without.wait_for_log("[main] bar ready"));
+  EXPECT_TRUE(without.wait_for_window(kBarTitle));
+  ASSERT_TRUE(without.send_signal(SIGTERM));
+  EXPECT_EQ(without.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace lumbrex::test

@@ -1,0 +1,127 @@
+// What a tab menu's chosen item launches: real processes started from a recording script, the
+// launch lines read from the day log of a temporary HOME.
+#include "bar/tab_menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "logger/log.hpp"
+#include "temp_home.hpp"
+#include "wait.hpp"
+
+namespace lumbrex::bar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TempHome;
+using testing::wait_until;
+
+class TabMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = home_.home() / "bin" / "recorder";
+    // Writes its argv, NUL-separated, to a file beside it; the rename makes the file appear whole.
+    home_.write(
+        program_,
+        "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.argv\"\n");
+    fs::permissions(program_, fs::perms::owner_all);
+  }
+
+  std::string record() const { return program_.string() + ".argv"; }
+
+  std::optional<std::vector<std::string>> recorded_argv() {
+    if (!wait_until([&] { return fs::exists(record()); }, 10s)) return std::nullopt;
+    std::string text = testing::read_file(record());
+    std::vector<std::string> out;
+    for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
+         start = end + 1)
+      out.push_back(text.substr(start, end - start));
+    return out;
+  }
+
+  std::string log_text() {
+    logger::flush_for(std::chrono::seconds(5));
+    std::string all;
+    if (fs::exists(home_.log_dir()))
+      for (const auto& f : fs::directory_iterator(home_.log_dir())) all += testing::read_file(f);
+    return all;
+  }
+
+  TempHome home_;
+  fs::path program_;
+};
+
+TEST_F(TabMenuTest, ChosenItemStartsTheProgramWithItsArgsSplitOnWhiteSpace) {
+  struct Case {
+    std::string args;
+    std::vector<std::string> want;  // after argv[0]
+  };
+  const std::vector<Case> cases = {
+      {"--incognito", {"--incognito"}},
+      {"  --new-window\t--profile-directory=Default \n",
+       {"--new-window", "--profile-directory=Default"}},
+      {"   ", {}},
+      {"", {}},
+      // No shell: nothing in the text is interpreted.
+      {"$HOME ; touch x `id` 'a b'", {"$HOME", ";", "touch", "x", "`id`", "'a", "b'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("args \"" + c.args + "\"");
+    fs::remove(record());
+    remember_tab_menu(program_.string(), {{.label = "새 창", .args = c.args}});
+    EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
+    auto argv = recorded_argv();
+    ASSERT_TRUE(argv) << "the program never ran";
+    std::vector<std::string> want = {program_.string()};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(*argv, want);
+    EXPECT_NE(
+        log_text().find("[INFO] tab menu: open -na " + program_.string() + " " + c.args + "\n"),
+        std::string::npos);
+  }
+}
+
+TEST_F(TabMenuTest, OnlyTheNewestMenusItemsAndNoSeparatorLaunch) {
+  auto made = remember_tab_menu(program_.string(), {{.label = "a"}, {.sep = true}, {.label = "b"}});
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].id, "tabmenu_0");
+  EXPECT_EQ(made[1].id, "tabmenu_2");
+  EXPECT_FALSE(handle_tab_menu_event("tabmenu_1"));
+
+  // A second tab's menu before anything was chosen from the first.
+  remember_tab_menu(program_.string(), {{.label = "only"}});
+  for (const char* stale : {"tabmenu_2", "tabmenu_1", "tabmenu_", "tabmenu_00", "tray_quit"})
+    EXPECT_FALSE(handle_tab_menu_event(stale)) << stale;
+  // Nothing was started by any of them: the one live id still starts the program once.
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
+  EXPECT_TRUE(recorded_argv());
+}
+
+TEST_F(TabMenuTest, EmptyPathLaunchesNothingAndAMissingProgramIsLogged) {
+  remember_tab_menu("", {{.label = "새 창 열기"}});
+  EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
+  EXPECT_EQ(log_text().find("tab menu"), std::string::npos);
+
+  const std::string gone = (home_.home() / "bin" / "removed").string();
+  remember_tab_menu(gone, {{.label = "새 창", .args = "-n"}});
+  EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
+  const std::string log = log_text();
+  EXPECT_NE(log.find("[ERROR] tab menu open 실패 " + gone + ": "), std::string::npos) << log;
+  EXPECT_EQ(log.find("[INFO] tab menu:"), std::string::npos) << log;
+}
+
+TEST(TabMenuIds, OnlyTabMenuIdsGoToTheTabMenu) {
+  EXPECT_EQ(tab_menu_id(12), "tabmenu_12");
+  for (const char* id : {"tabmenu_0", "tabmenu_x"}) EXPECT_TRUE(is_tab_menu_id(id)) << id;
+  for (const char* id : {"tabmenu_", "tabmenu", "tray_quit", "xtabmenu_1", ""})
+    EXPECT_FALSE(is_tab_menu_id(id)) << id;
+}
+
+}  // namespace
+}  // namespace lumbrex::bar
