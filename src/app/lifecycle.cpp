@@ -11,6 +11,7 @@
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
+#include "platform/reserve.hpp"
 #include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
@@ -40,6 +41,7 @@ Status setup() {
   logger::reclaim_crash_handlers("the web views were created");
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
+  platform::start_reserve_watch();
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
   return ok();
 }
