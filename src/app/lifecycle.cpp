@@ -14,6 +14,7 @@
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
+#include "platform/reserve.hpp"
 #include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
@@ -46,6 +47,7 @@ Status setup() {
   telemetry::on_startup();
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
+  platform::start_reserve_watch();
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
   ads::maybe_show(telemetry::client_id());
   if (auto tray = create_tray(); !tray) return tray;

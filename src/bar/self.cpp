@@ -2,15 +2,29 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <system_error>
+#include <thread>
 
+#include "bar/dock_geometry.hpp"
 #include "bar/identity.hpp"
 #include "logger/log.hpp"
+#include "platform/reserve.hpp"
+#include "platform/screens.hpp"
+#include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::bar {
 namespace {
 constexpr int kCollapseTolerance = 16;
+// Leaves the window manager time to put a docked bar in its new place before the reservation
+// reads where it is.
+constexpr auto kReserveAfterDock = std::chrono::milliseconds(120);
+
+using WindowWork = std::function<void(GtkWindow*)>;
 
 struct DragOffset {
   int dx = 0, dy = 0;
@@ -28,7 +42,7 @@ Result<GtkWindow*> native_window(const Caller& bar) {
 
 // Runs work on the bar's window on the main thread: at once when already there (as every command
 // of the bar is), else posted without waiting. The window is looked at again there.
-Status on_bar_window(const Caller& bar, void (*work)(GtkWindow*)) {
+Status on_bar_window(const Caller& bar, WindowWork work) {
   if (runtime::is_main_thread()) {
     auto window = native_window(bar);
     if (!window) return fail(window.error());
@@ -38,7 +52,7 @@ Status on_bar_window(const Caller& bar, void (*work)(GtkWindow*)) {
   if (!bar.window) return fail("no native window for `" + bar.label + "`");
   auto* widget = static_cast<GtkWidget*>(bar.window);
   g_object_ref(widget);
-  bool posted = runtime::post_to_main([widget, work] {
+  bool posted = runtime::post_to_main([widget, work = std::move(work)] {
     if (gtk_widget_get_window(widget)) work(GTK_WINDOW(widget));
     g_object_unref(widget);
   });
@@ -63,6 +77,27 @@ void fold_to_bar_height(GtkWindow* window) {
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
   gtk_window_move(window, x, y);
   gtk_window_resize(window, w, kBarHeight);
+}
+
+// The bar's outer frame in root pixels: as the window manager has it, else as GTK last heard.
+platform::Rect frame_of(GtkWindow* window, int scale) {
+  if (auto id = controller_hwnd(window))
+    if (auto r = platform::get_rect(*id)) return *r;
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(window, &x, &y);
+  gtk_window_get_size(window, &w, &h);
+  return {x * scale, y * scale, w * scale, h * scale};
+}
+
+void dock_to(GtkWindow* window, const std::string& mode) {
+  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+  const auto screens = platform::screens_main();
+  const platform::ScreenInfo* monitor = monitor_of(screens, frame_of(window, scale));
+  if (!monitor) return;
+  const platform::Rect to = dock_frame(*monitor, mode, kBarHeight * scale);
+  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+  gtk_window_move(window, to.x / scale, to.y / scale);
+  gtk_window_resize(window, to.w / scale, to.h / scale);
 }
 
 Result<GdkPoint> pointer_position(GtkWindow* window) {
@@ -96,7 +131,27 @@ Status set_no_activate(const Caller& bar) {
 
 Status collapse_self(const Caller& bar) { return on_bar_window(bar, fold_to_bar_height); }
 
-Status dock_side(const Caller&, const std::string&) { return fail("not available yet"); }
+Status dock_side(const Caller& bar, const std::string& mode) {
+  Status placed = on_bar_window(bar, [mode](GtkWindow* window) { dock_to(window, mode); });
+  if (!placed) {
+    logger::log_line("ERROR",
+                     "dock_side bar=" + bar.label + " mode=" + mode + ": " + placed.error());
+    return placed;
+  }
+  auto id = controller_hwnd(static_cast<GtkWindow*>(bar.window));
+  if (!id) return fail(id.error());
+  // Only the id crosses to the thread: the bar may be closed by the time it wakes, and the
+  // reservation then finds no window and reserves nothing.
+  try {
+    std::thread([hwnd = *id] {
+      std::this_thread::sleep_for(kReserveAfterDock);
+      platform::reserve_top(hwnd, kBarHeight);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Docked without its strip; the page's next reservation request takes it.
+  }
+  return ok();
+}
 
 Status begin_bar_drag(const Caller& bar) {
   auto window = drag_window(bar);

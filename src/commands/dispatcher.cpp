@@ -17,6 +17,7 @@
 #include "platform/diagnosis.hpp"
 #include "platform/icons.hpp"
 #include "platform/placement.hpp"
+#include "platform/reserve.hpp"
 #include "platform/windows.hpp"
 #include "runtime/latest_lane.hpp"
 #include "runtime/main_thread.hpp"
@@ -146,7 +147,14 @@ const std::array kCommands = {
               return [] { return Result<Value>(Value(platform::request_accessibility())); };
             }},
     Command{"reserve_if_docked", Runs::Now,
-            [](const Args&, const Caller&) -> Work { return [] { return not_yet("reserve_if_docked"); }; }},
+            [](const Args&, const Caller& c) -> Work {
+              return [c]() -> Result<Value> {
+                auto bar = bar::controller_hwnd(static_cast<GtkWindow*>(c.window));
+                if (!bar) return Error{bar.error()};
+                platform::auto_reserve_if_docked(*bar, bar::kBarHeight);
+                return Value(nullptr);
+              };
+            }},
     Command{"set_no_activate", Runs::Now,
             [](const Args&, const Caller& c) -> Work {
               return [c] { return null_or(bar::set_no_activate(c)); };

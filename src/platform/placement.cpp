@@ -6,6 +6,7 @@
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
 #include "platform/connection.hpp"
+#include "platform/frame_wait.hpp"
 #include "platform/original_place.hpp"
 #include "platform/screens.hpp"
 #include "platform/window_facts.hpp"
@@ -16,69 +17,12 @@
 namespace lumbrex::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Every change waits until the window manager has carried it out (frame_wait.hpp): the page
+// compares later reads with the reply and would take a passing frame for a move by hand.
 constexpr auto kSettleTime = std::chrono::milliseconds(20);
-// The window manager carries out a change asynchronously, sometimes as an animation (openbox
-// plays one whenever a minimised window is moved or restored). A rectangle read before it is
-// done would be a passing one, and the page, which compares later reads with the reply, would
-// take the window for moved by hand. So every change waits until the frame reads back as asked,
-// or has changed and then held still for a while, within a deadline that bounds a refusal.
-constexpr auto kApplyDeadline = std::chrono::milliseconds(500);
-constexpr auto kApplyQuiet = std::chrono::milliseconds(40);
-constexpr auto kApplyPoll = std::chrono::milliseconds(2);
 
 const char* const kNoControl = "대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)";
 const char* const kGone = "대상 창이 이미 닫혔습니다";
-
-struct Wanted {
-  std::optional<std::pair<int, int>> pos;
-  std::optional<Size> size;
-  bool met_by(const Rect& r) const {
-    return (!pos || (r.x == pos->first && r.y == pos->second)) &&
-           (!size || (r.w == size->w && r.h == size->h));
-  }
-};
-
-void await_applied(std::int64_t hwnd, const std::optional<Rect>& before, const Wanted& want) {
-  const auto deadline = Clock::now() + kApplyDeadline;
-  std::optional<Rect> last;
-  auto last_change = Clock::now();
-  while (Clock::now() < deadline) {
-    auto now = get_rect(hwnd);
-    if (!now || want.met_by(*now)) return;
-    if (now != last) {
-      last = now;
-      last_change = Clock::now();
-    } else if (now != before && Clock::now() - last_change >= kApplyQuiet) {
-      return;
-    }
-    std::this_thread::sleep_for(kApplyPoll);
-  }
-}
-
-// Waits until the window manager has taken a restored window out of its minimised state.
-void await_shown(const X11& x, std::int64_t hwnd) {
-  const auto deadline = Clock::now() + kApplyDeadline;
-  for (;;) {
-    auto now = find_window(x, hwnd);
-    if (!now || (now->viewable && !now->iconic) || Clock::now() >= deadline) return;
-    std::this_thread::sleep_for(kApplyPoll);
-  }
-}
-
-// A maximised window is released first and waited for: its frame changes with the state, and
-// the size asked for afterwards must be worked out from the new frame.
-std::optional<Target> released(const X11& x, std::int64_t hwnd, const Target& t) {
-  if (!t.wm || !t.maximized) return t;
-  unmaximize(x, t);
-  const auto deadline = Clock::now() + kApplyDeadline;
-  std::optional<Target> now;
-  do {
-    std::this_thread::sleep_for(kApplyPoll);
-    now = find_window(x, hwnd);
-  } while (now && now->maximized && Clock::now() < deadline);
-  return now;
-}
 
 std::string num(int v) { return std::to_string(v); }
 

@@ -11,6 +11,12 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A window on screen (its X id) with its outer frame; native side only.
+struct Shown {
+  std::uint32_t id = 0;
+  Rect frame;
+};
+
 struct WinInfo {
   std::int64_t hwnd = 0;
   std::string title;

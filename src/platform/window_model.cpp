@@ -239,13 +239,19 @@ void start() {
   });
 }
 
-std::optional<std::vector<WinInfo>> windows() {
+// One part of the current snapshot; none while the model cannot answer.
+template <class T>
+std::optional<T> answer(T Snapshot::*part) {
   start();
   auto& m = model();
   std::lock_guard lock(m.mu);
   if (!m.running || !connected_locked(m)) return std::nullopt;
-  return current_locked(m)->windows;
+  return current_locked(m)->*part;
 }
+
+std::optional<std::vector<WinInfo>> windows() { return answer(&Snapshot::windows); }
+
+std::optional<std::vector<Shown>> shown() { return answer(&Snapshot::shown); }
 
 std::optional<std::optional<Rect>> frame(xcb_window_t id) {
   start();

@@ -24,6 +24,8 @@ namespace lumbrex::platform {
 // What one fresh read gives: the list, and the outer frame of every managed client.
 struct Snapshot {
   std::vector<WinInfo> windows;
+  // The windows the list could show before their owners' names are looked at, front-most first.
+  std::vector<Shown> shown;
   std::unordered_map<xcb_window_t, std::optional<Rect>> frames;
 };
 
@@ -44,6 +46,7 @@ void start();
 
 // None while the model cannot answer (no display, or the thread could not start): read afresh.
 std::optional<std::vector<WinInfo>> windows();
+std::optional<std::vector<Shown>> shown();
 // The frame of a managed client: outer none when the window is not one the model knows.
 std::optional<std::optional<Rect>> frame(xcb_window_t id);
 

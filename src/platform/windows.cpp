@@ -56,6 +56,7 @@ Snapshot read_snapshot(const X11& x, const std::function<void(const DesktopFacts
   std::vector<WindowFacts*> kept, need_legacy;
   for (WindowFacts& f : facts) {
     if (!listable(f, rules)) continue;
+    out.shown.push_back({f.id, *f.frame});
     auto [it, fresh] = owners.try_emplace(*f.pid);
     if (fresh) it->second = process_info(*f.pid);
     kept.push_back(&f);
@@ -77,6 +78,13 @@ std::vector<WinInfo> list_windows_fresh() {
 std::vector<WinInfo> list_windows_main() {
   if (auto known = window_model::windows()) return std::move(*known);
   return list_windows_fresh();
+}
+
+std::vector<Shown> shown_windows() {
+  if (auto known = window_model::shown()) return std::move(*known);
+  auto x = x11();
+  if (!x) return {};
+  return read_snapshot(*x).shown;
 }
 
 std::vector<WinInfo> list_windows() {

@@ -17,6 +17,10 @@ std::vector<WinInfo> list_windows_main();
 // The same list read from the X server now, model or not.
 std::vector<WinInfo> list_windows_fresh();
 
+// Other processes' ordinary windows on screen with their frames, front-most first, whatever
+// their owners' names; from the window model like the list. Any thread.
+std::vector<Shown> shown_windows();
+
 // The command: list_windows_main through the main-thread bridge, empty when that gives none.
 std::vector<WinInfo> list_windows();
 

@@ -13,6 +13,8 @@
 //     --no-delete          leave WM_DELETE_WINDOW out of WM_PROTOCOLS
 //     --refuse-close       list WM_DELETE_WINDOW but ignore it
 //     --undo-move          move back to --pos whenever moved elsewhere
+//     --undo-frame         move and size back to --pos and --size whenever either changes
+//                          (an application that restores its size); with --undecorated
 //     --grow N             the first time the window manager changes the height, ask for N
 //                          more (an application that snaps its size after being sized)
 //     --strut L,R,T,B,LS,LE,RS,RE,TS,TE,BS,BE   _NET_WM_STRUT_PARTIAL (and _NET_WM_STRUT)
@@ -55,6 +57,7 @@ struct Options {
   unsigned long pid = 0;
   std::string wm_class = "testwin,Testwin";
   bool no_delete = false, refuse_close = false, undo_move = false, undecorated = false;
+  bool undo_frame = false;
   int grow = 0;
   std::vector<unsigned> strut;
   int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
@@ -118,6 +121,8 @@ Options parse(int argc, char** argv) {
       o.refuse_close = true;
     else if (a == "--undo-move")
       o.undo_move = true;
+    else if (a == "--undo-frame")
+      o.undo_frame = true;
     else if (a == "--grow")
       o.grow = std::atoi(next());
     else if (a == "--undecorated")
@@ -294,7 +299,15 @@ int main(int argc, char** argv) {
           o.grow = 0;  // once, so that a second resize is obeyed
           xcb_flush(c);
         }
-        if (o.undo_move && o.has_pos && synthetic && (e->x != o.x || e->y != o.y)) {
+        if (o.undo_frame && o.has_pos && synthetic &&
+            (e->x != o.x || e->y != o.y || e->width != o.w || e->height != o.h)) {
+          uint32_t frame[] = {uint32_t(o.x), uint32_t(o.y), uint32_t(o.w), uint32_t(o.h)};
+          xcb_configure_window(c, e->window,
+                               XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                   XCB_CONFIG_WINDOW_HEIGHT,
+                               frame);
+          xcb_flush(c);
+        } else if (o.undo_move && o.has_pos && synthetic && (e->x != o.x || e->y != o.y)) {
           uint32_t pos[] = {uint32_t(o.x), uint32_t(o.y)};
           xcb_configure_window(c, e->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, pos);
           xcb_flush(c);

@@ -1,0 +1,237 @@
+#include "platform/reserve.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "logger/log.hpp"
+#include "platform/connection.hpp"
+#include "platform/control.hpp"
+#include "platform/reserve_push.hpp"
+#include "platform/reserve_rules.hpp"
+#include "platform/screens.hpp"
+#include "platform/window_ops.hpp"
+#include "platform/windows.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+using reserve::Clock;
+
+struct Reservation {
+  std::int64_t bar = 0;
+  double thick = 0;
+};
+using ReservationTable = std::unordered_map<std::uint32_t, Reservation>;
+
+// Three tables, each behind its own lock. A lock is held only to look up, insert, remove or
+// swap: never two at once, and never across an X request, a sleep or a wait for the main
+// thread (screens() waits for it, and the main thread itself asks reserve_if_docked).
+struct Watched {
+  std::mutex mu;
+  std::unordered_set<std::int64_t> bars;
+};
+struct Reservations {
+  std::mutex mu;
+  ReservationTable by_display;
+};
+struct Throttles {
+  std::mutex mu;
+  reserve::Throttle table;
+};
+
+Watched& watched() {
+  static auto* t = new Watched;  // the watcher thread outlives every static destructor
+  return *t;
+}
+Reservations& reservations() {
+  static auto* t = new Reservations;
+  return *t;
+}
+Throttles& throttles() {
+  static auto* t = new Throttles;
+  return *t;
+}
+
+void watch(std::int64_t bar) {
+  auto& w = watched();
+  std::lock_guard lock(w.mu);
+  w.bars.insert(bar);
+}
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+using reserve::shortest;
+
+struct BarPlace {
+  Rect rect;
+  ScreenInfo display;
+};
+
+// The bar's frame and its display; none when either cannot be found.
+std::optional<BarPlace> place_of(std::int64_t bar) {
+  auto rect = get_rect(bar);
+  if (!rect) return std::nullopt;
+  auto list = screens();
+  const ScreenInfo* d = reserve::display_of_bar(list, *rect);
+  if (!d) return std::nullopt;
+  return BarPlace{*rect, *d};
+}
+
+void push_all(const ReservationTable& active, const std::vector<ScreenInfo>& list) {
+  auto x = x11();
+  if (!x) return;
+  const auto shown = shown_windows();
+  {
+    std::unordered_set<std::uint32_t> ids;
+    for (const Shown& s : shown) ids.insert(s.id);
+    auto& t = throttles();
+    std::lock_guard lock(t.mu);
+    t.table.keep_only(ids);
+  }
+  for (const Shown& win : shown) {
+    const ScreenInfo* d = reserve::display_of_window(list, win.frame);
+    if (!d) continue;
+    auto entry = active.find(d->id);
+    if (entry == active.end()) continue;
+    const double thick = entry->second.thick;
+    if (!reserve::under_strip(win.frame, *d, thick)) continue;
+
+    reserve::Throttle::Verdict verdict;
+    {
+      auto& t = throttles();
+      std::lock_guard lock(t.mu);
+      verdict = t.table.admit(win.id, Clock::now());
+    }
+    if (verdict == reserve::Throttle::Verdict::skip) continue;
+    const std::string who = "clamp win=" + num(win.id);
+    if (verdict == reserve::Throttle::Verdict::push_and_warn)
+      logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
+
+    auto target = find_window(*x, win.id);
+    if (!target) continue;  // gone since the snapshot
+    const reserve::PushTarget to = reserve::push_target(*d, thick);
+    const reserve::PushOutcome outcome = reserve::push_down(*x, *target, to);
+    // A window that vanished during the push was not pushed, whatever was sent to it.
+    if (outcome.gone) continue;
+    if (outcome.reapplied)
+      logger::log_line("INFO", who + " 채움 상태 해제 후 재적용: h " +
+                                   num(outcome.reapplied->first) + " → " +
+                                   num(outcome.reapplied->second));
+    logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + shortest(to.x) + "," +
+                                 shortest(to.y) + "," + shortest(to.w) + "," + shortest(to.h) +
+                                 ")");
+  }
+}
+
+void watch_loop() {
+  pthread_setname_np(pthread_self(), "lumbrex-reserve");
+  for (;;) {
+    std::this_thread::sleep_for(reserve::kTickPeriod);
+    logger::run_logging_exceptions("reserve watch tick", watch_tick);
+  }
+}
+
+}  // namespace
+
+void start_reserve_watch() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    try {
+      std::thread(watch_loop).detach();
+    } catch (const std::system_error&) {
+      // No watcher, no reservation; the bars work without one.
+    }
+  });
+}
+
+void reserve_top(std::int64_t bar, int thickness) {
+  watch(bar);
+  auto place = place_of(bar);
+  if (!place) return;
+  const std::uint32_t d = place->display.id;
+  bool removed = false;
+  {
+    auto& r = reservations();
+    std::lock_guard lock(r.mu);
+    auto held = r.by_display.find(d);
+    if (held != r.by_display.end() && held->second.bar == bar) return;
+    removed = std::erase_if(r.by_display, [&](const auto& e) { return e.second.bar == bar; }) > 0;
+    r.by_display[d] = Reservation{bar, double(thickness)};
+  }
+  if (removed) logger::log_line("INFO", "reserve remove ctrl=" + num(bar));
+  logger::log_line("INFO", "reserve top ctrl=" + num(bar) + " display=" + num(d) + " thick=" +
+                               num(thickness) + " work_top=" + shortest(place->display.work_y));
+}
+
+void auto_reserve_if_docked(std::int64_t bar, int thickness) {
+  watch(bar);
+  auto place = place_of(bar);
+  if (!place) return;
+  const double diff = reserve::top_gap(place->rect, place->display);
+  const bool docked = reserve::docked(place->rect, place->display);
+  logger::log_line("INFO", "reserve_if_docked ctrl=" + num(bar) + " bar_top=" + num(place->rect.y) +
+                               " work_top=" + shortest(place->display.work_y) +
+                               " diff=" + shortest(diff) + " → " + (docked ? "reserve" : "skip"));
+  if (docked) reserve_top(bar, thickness);
+}
+
+bool watching(std::int64_t bar) {
+  auto& w = watched();
+  std::lock_guard lock(w.mu);
+  return w.bars.contains(bar);
+}
+
+void watch_tick() {
+  std::vector<std::int64_t> bars;
+  {
+    auto& w = watched();
+    std::lock_guard lock(w.mu);
+    bars.assign(w.bars.begin(), w.bars.end());
+  }
+  if (bars.empty()) return;
+  const auto list = screens();
+  if (list.empty()) return;
+
+  ReservationTable active;
+  std::vector<std::int64_t> gone;
+  for (std::int64_t bar : bars) {
+    auto rect = get_rect(bar);
+    if (!rect) {
+      gone.push_back(bar);
+      continue;
+    }
+    const ScreenInfo* d = reserve::display_of_bar(list, *rect);
+    if (d && reserve::docked(*rect, *d)) active[d->id] = Reservation{bar, double(rect->h)};
+  }
+  if (!gone.empty()) {
+    auto& w = watched();
+    std::lock_guard lock(w.mu);
+    for (std::int64_t bar : gone) w.bars.erase(bar);
+  }
+
+  std::vector<std::string> drops;
+  {
+    auto& r = reservations();
+    std::lock_guard lock(r.mu);
+    for (const auto& [display, held] : r.by_display)
+      if (!active.contains(display))
+        drops.push_back("reserve drop display=" + num(display) +
+                        " (도킹 해제/창 없음) ctrl=" + num(held.bar));
+    r.by_display = active;
+  }
+  for (const std::string& line : drops) logger::log_line("INFO", line);
+
+  if (active.empty() || !accessibility_status()) return;
+  push_all(active, list);
+}
+
+}  // namespace lumbrex::platform
