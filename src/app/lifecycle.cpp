@@ -15,6 +15,7 @@
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/shell.hpp"
+#include "update/handoff.hpp"
 #include "util/identity.hpp"
 
 namespace lumbrex::app {
@@ -41,6 +42,9 @@ Status setup() {
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
+  update::install_app_hooks(
+      {.progress = [](const nlohmann::json& p) { shell::emit("update-progress", p, "update"); },
+       .request_exit = [] { shell::request_exit(0); }});
   return ok();
 }
 
