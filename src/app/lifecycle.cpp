@@ -21,6 +21,7 @@
 #include "shell/menus.hpp"
 #include "shell/shell.hpp"
 #include "telemetry/telemetry.hpp"
+#include "update/handoff.hpp"
 #include "util/identity.hpp"
 
 namespace lumbrex::app {
@@ -49,6 +50,9 @@ Status setup() {
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::start_reserve_watch();
   platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
+  update::install_app_hooks(
+      {.progress = [](const nlohmann::json& p) { shell::emit("update-progress", p, "update"); },
+       .request_exit = [] { shell::request_exit(0); }});
   ads::maybe_show(telemetry::client_id());
   if (auto tray = create_tray(); !tray) return tray;
   shell::add_menu_listener([](const std::string& id) {

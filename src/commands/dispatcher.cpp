@@ -24,6 +24,8 @@
 #include "runtime/task_pool.hpp"
 #include "store/registered.hpp"
 #include "telemetry/telemetry.hpp"
+#include "update/check.hpp"
+#include "update/handoff.hpp"
 #include "util/identity.hpp"
 
 namespace lumbrex::commands {
@@ -225,14 +227,16 @@ const std::array kCommands = {
               return [] { return Result<Value>(system_load()); };
             }},
     Command{"check_update", Runs::Task,
-            [](const Args&, const Caller&) -> Work { return [] { return not_yet("check_update"); }; }},
+            [](const Args&, const Caller&) -> Work { return [] { return update::check_update(); }; }},
     Command{"pending_update", Runs::Now,
-            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
+            [](const Args&, const Caller&) -> Work {
+              return [] { return Result<Value>(update::pending_update()); };
+            }},
     Command{"download_and_apply_update", Runs::Task,
             [](const Args& a, const Caller&) -> Work {
-              a.text("url");
-              a.text("sha256");
-              return [] { return not_yet("download_and_apply_update"); };
+              auto url = a.text("url");
+              auto sha256 = a.text("sha256");
+              return [url, sha256] { return null_or(update::download_and_apply_update(url, sha256)); };
             }},
     Command{"telemetry_status", Runs::Now,
             [](const Args&, const Caller&) -> Work {

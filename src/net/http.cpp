@@ -1,6 +1,7 @@
 #include "net/http.hpp"
 
 #include <curl/curl.h>
+#include <glib.h>
 
 #include <memory>
 #include <mutex>
@@ -16,17 +17,48 @@ struct Transfer {
   bool stopped = false;
 };
 
+bool hand_over(Transfer* t, const char* data, size_t n) {
+  if (t->request->on_body) return t->request->on_body(std::string_view(data, n));
+  t->response.body.append(data, n);
+  return true;
+}
+
 size_t on_data(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  t->got += n;
-  if (t->request->on_body) {
-    if (!t->request->on_body(std::string_view(data, n))) {
-      t->stopped = true;
-      return 0;  // curl ends the transfer with a write error
-    }
-  } else {
-    t->response.body.append(data, n);
+  std::uint64_t limit = t->request->max_body;
+  size_t take = n;
+  if (limit && t->got + n > limit) take = static_cast<size_t>(limit - t->got);
+  t->got += take;
+  if (take && !hand_over(t, data, take)) {
+    t->stopped = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  if (take < n) {
+    t->response.truncated = true;
+    return 0;
+  }
+  return n;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return std::string(s);
+}
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  // Each response of a redirect chain starts with its status line; only the last one counts.
+  if (line.starts_with("HTTP/")) {
+    t->response.headers.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    t->response.headers.emplace_back(trimmed(line.substr(0, colon)),
+                                     trimmed(line.substr(colon + 1)));
   }
   return n;
 }
@@ -65,6 +97,9 @@ Result<Response> perform(const Request& request) {
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_line);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  if (request.fail_on_http_error) curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   if (request.on_progress) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_xfer);
@@ -89,7 +124,7 @@ Result<Response> perform(const Request& request) {
   }
 
   CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.response.truncated)) {
     if (t.stopped) return fail("전송을 중단했습니다");
     return fail(error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
   }
@@ -101,6 +136,13 @@ Result<Response> perform(const Request& request) {
   if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
     t.response.final_url = final_url;
   return std::move(t.response);
+}
+
+std::optional<std::string> Response::header(std::string_view name) const {
+  for (const auto& [n, v] : headers)
+    if (n.size() == name.size() && g_ascii_strncasecmp(n.data(), name.data(), n.size()) == 0)
+      return v;
+  return std::nullopt;
 }
 
 }  // namespace lumbrex::net

@@ -26,6 +26,12 @@ struct Request {
   std::function<bool(std::string_view piece)> on_body;
   // Bytes received so far and the announced length, if any.
   std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)> on_progress;
+  // When not zero, no more than this many body bytes are read: the transfer ends there and
+  // still counts as complete, with Response::truncated set.
+  std::uint64_t max_body = 0;
+  // An HTTP status of 400 or above fails the exchange (in libcurl's words) before any of the
+  // body is read, instead of being returned as a response.
+  bool fail_on_http_error = false;
 };
 
 struct Response {
@@ -33,6 +39,12 @@ struct Response {
   std::string body;  // empty when on_body took it
   std::string content_type;
   std::string final_url;  // after redirects
+  // The final response's header lines, names as sent (a redirect's own headers are dropped).
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool truncated = false;  // max_body was reached
+
+  // The first header of that name, compared without regard to case.
+  std::optional<std::string> header(std::string_view name) const;
 };
 
 // The response for any HTTP status, or an error text for a transfer that failed (no

@@ -1,9 +1,12 @@
 #pragma once
-// A real HTTP server on 127.0.0.1 for the service tests: it records every request, and the test
-// gives the answers. It listens on a free port from construction to destruction.
+// A real HTTP(S) server on 127.0.0.1 for the service tests: it records every request, and the
+// test gives the answers. It listens on a free port from construction to destruction. An https
+// server makes its own certificate for 127.0.0.1; trust it through ca_file() (CA_FILE).
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,24 +21,29 @@ struct RecordedRequest {
   httplib::Headers headers;  // case-insensitive names
 };
 
+enum class Scheme { http, https };
+
 class LoopbackServer {
  public:
-  LoopbackServer();
+  explicit LoopbackServer(Scheme scheme = Scheme::http);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // "http://127.0.0.1:PORT"
+  // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
   std::string base_url() const;
+  // The PEM certificate of an https server ("" for http).
+  std::string ca_file() const { return tls_dir_.empty() ? "" : (tls_dir_ / "cert.pem").string(); }
   // Add handlers before the first request that needs them; they run on the server's threads.
-  httplib::Server& routes() { return server_; }
+  httplib::Server& routes() { return *server_; }
 
   std::vector<RecordedRequest> requests() const;
   bool wait_for_requests(std::size_t count,
                          std::chrono::steady_clock::duration deadline = std::chrono::seconds(5));
 
  private:
-  httplib::Server server_;
+  std::filesystem::path tls_dir_;  // certificate and key of an https server
+  std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;

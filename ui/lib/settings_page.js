@@ -2,12 +2,12 @@
 // programs, the other settings, the window diagnosis and the links. The window lives for the
 // whole run (closing only hides it), so the page re-reads everything it shows on every focus.
 import { applyStyleVars, DEFAULT_WEIGHT, panelStyleVars, THEMES, themeById } from '../themes.js';
-import { autostart, createWindow, currentWindow, emit, errorText, getWindow, invoke, openUrl } from './native.js';
+import { autostart, currentWindow, emit, errorText, invoke, openUrl } from './native.js';
 import { isRegistered, pickerEntries, processHint } from './picker.js';
 import { programOptions, readRegistered } from './registered.js';
 import { addRecord, isRecord, removeRecord, setRecordField, toggleRecord } from './registered_edit.js';
 import { siteLabel, siteUrl } from './site_links.js';
-import { centred, UPDATE_WINDOW } from './startup_checks.js';
+import { openUpdateWindow } from './update_window.js';
 import { createStore } from './store.js';
 import { diagnosisRows } from './window_diagnosis.js';
 
@@ -341,11 +341,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     }
     status.textContent = `새 버전 v${info.version ?? '?'} 있음`;
     try {
-      if (await getWindow('update')) return;
-      await createWindow('update', {
-        ...UPDATE_WINDOW,
-        ...centred(win?.screen, UPDATE_WINDOW.width, UPDATE_WINDOW.height),
-      });
+      await openUpdateWindow(win?.screen);
     } catch (e) {
       log('WARN', `update window not opened: ${errorText(e)}`);
     }

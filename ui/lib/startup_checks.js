@@ -1,18 +1,6 @@
 // One-time start-up requests of the main bar: the accessibility permission and the update check.
-import { createWindow, errorText, getWindow, invoke } from './native.js';
-
-export const UPDATE_WINDOW = {
-  url: 'update.html',
-  title: 'Lumbrex 업데이트',
-  width: 440,
-  height: 440,
-  decorations: true,
-  alwaysOnTop: true,
-  resizable: false,
-  focus: true,
-  skipTaskbar: false,
-  visible: true,
-};
+import { errorText, invoke } from './native.js';
+import { openUpdateWindow } from './update_window.js';
 
 // Without the permission no tab click can move or close a window; ask once per page storage.
 export async function maybePromptAccessibility(ctx) {
@@ -27,24 +15,11 @@ export async function maybePromptAccessibility(ctx) {
   }
 }
 
-// The update window opens centred on the screen the bar is on.
-export function centred(screen, w, h) {
-  if (!screen || !(screen.availWidth > 0)) return {};
-  return {
-    x: Math.round((screen.availLeft ?? 0) + (screen.availWidth - w) / 2),
-    y: Math.round((screen.availTop ?? 0) + (screen.availHeight - h) / 2),
-  };
-}
-
 export async function maybeCheckUpdate(ctx) {
   try {
     const info = await invoke('check_update');
     if (!info || !info.update_available) return;
-    if (await getWindow('update')) return;
-    await createWindow('update', {
-      ...UPDATE_WINDOW,
-      ...centred(ctx.win?.screen, UPDATE_WINDOW.width, UPDATE_WINDOW.height),
-    });
+    if (!(await openUpdateWindow(ctx.win?.screen))) return;
     ctx.logEvent('INFO', `update available: v${info.version}`);
   } catch (e) {
     ctx.logEvent('INFO', `update check skipped: ${errorText(e)}`);

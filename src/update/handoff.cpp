@@ -1,0 +1,48 @@
+#include "update/handoff.hpp"
+
+#include <gio/gio.h>
+
+#include <optional>
+
+#include "logger/log.hpp"
+#include "runtime/main_thread.hpp"
+#include "update/download.hpp"
+
+namespace lumbrex::update {
+namespace {
+AppHooks g_hooks;
+}  // namespace
+
+Status open_installer(const std::filesystem::path& package) {
+  GFile* file = g_file_new_for_path(package.c_str());
+  char* uri = g_file_get_uri(file);
+  g_object_unref(file);
+  GError* error = nullptr;
+  bool started = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  g_free(uri);
+  if (started) return ok();
+  std::string text = error ? error->message : "no handler";
+  if (error) g_error_free(error);
+  return fail("설치 실행 실패: " + text);
+}
+
+void install_app_hooks(AppHooks hooks) { g_hooks = std::move(hooks); }
+
+Status download_and_apply_update(const std::string& url, const std::string& sha256) {
+  ProgressFn progress;
+  if (g_hooks.progress)
+    progress = [](std::uint64_t got, std::optional<std::uint64_t> total) {
+      g_hooks.progress({{"received", got}, {"total", total ? nlohmann::json(*total) : nullptr}});
+    };
+  auto saved = download_package(url, sha256, progress);
+  if (!saved) return Error{saved.error()};
+
+  auto opened = runtime::run_on_main_blocking<Status>([&] { return open_installer(*saved); });
+  if (!opened) return fail("설치 실행 실패: the main loop is not running");
+  if (!*opened) return *opened;
+  logger::log_line("INFO", "update installer launched; exiting");
+  if (g_hooks.request_exit) g_hooks.request_exit();
+  return ok();
+}
+
+}  // namespace lumbrex::update

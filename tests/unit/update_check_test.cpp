@@ -1,0 +1,153 @@
+// The update check against a real HTTPS service on 127.0.0.1 that trusts only its own
+// certificate: the exact query, what is kept, what is logged, and what a failure leaves alone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "http_server.hpp"
+#include "scoped_env.hpp"
+#include "temp_home.hpp"
+#include "update/check.hpp"
+#include "wait.hpp"
+
+namespace lumbrex::update {
+namespace {
+using testing::LoopbackServer;
+using testing::Scheme;
+using testing::TempHome;
+using namespace std::chrono_literals;
+
+constexpr const char* kPath = "/api/v1/updates/check";
+constexpr const char* kAppId = "lbrx0a1b2c3d4e5f6g7h";
+
+std::string all_logs(const TempHome& home) {
+  std::string out;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(home.log_dir(), ec))
+    out += testing::read_file(f.path());
+  return out;
+}
+
+class UpdateCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("LUMBREX_CA_FILE", server_.ca_file());
+    env_.set("LUMBREX_UPDATE_CHECK_URL", server_.base_url() + kPath);
+    env_.set("LUMBREX_UPDATE_APP_ID", kAppId);
+    server_.routes().Get(kPath, [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(answer_mutex_);
+      res.status = status_;
+      res.set_content(body_, "application/json");
+    });
+  }
+  void answer(int status, std::string body) {
+    std::lock_guard lock(answer_mutex_);
+    status_ = status;
+    body_ = std::move(body);
+  }
+  bool logged(const std::string& line) {
+    return testing::wait_until(
+        [&] { return all_logs(home_).find("[INFO] " + line + "\n") != std::string::npos; });
+  }
+
+  TempHome home_;
+  LoopbackServer server_{Scheme::https};
+  testing::ScopedEnv env_;
+  std::mutex answer_mutex_;
+  int status_ = 200;
+  std::string body_;
+};
+
+TEST_F(UpdateCheck, AsksWithTheExactQueryKeepsAndLogsWhateverJsonComes) {
+  struct Case {
+    std::string body;
+    std::string log;
+  } cases[] = {
+      {R"({"update_available": false})", "update check: available=false version=-"},
+      {R"({"update_available": "true", "version": "0.2.0"})",
+       "update check: available=false version=0.2.0"},
+      {R"([{"update_available": true}])", "update check: available=false version=-"},
+      {"42", "update check: available=false version=-"},
+      {R"({"version": 2, "update_available": true})", "update check: available=true version=-"},
+      {R"({"update_available": true, "version": "", "notes": "x"})",
+       "update check: available=true version="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    answer(200, c.body);
+    auto got = check_update();
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, Json::parse(c.body));
+    EXPECT_EQ(got->dump(), Json::parse(c.body).dump()) << "key order is kept";
+    EXPECT_EQ(pending_update(), *got);
+    EXPECT_TRUE(logged(c.log));
+  }
+  auto seen = server_.requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].raw_target, std::string(kPath) + "?app=" + kAppId +
+                                    "&platform=linux-x64&current=0.1.80&channel=stable");
+}
+
+TEST_F(UpdateCheck, FailuresKeepTheLastAnswerAndSayWhy) {
+  answer(200, R"({"update_available": true, "version": "9.9.9"})");
+  ASSERT_TRUE(check_update());
+  Json kept = pending_update();
+
+  answer(404, R"({"error": "gone"})");
+  auto missing = check_update();
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("404"), std::string::npos) << missing.error();
+
+  answer(200, "<html>maintenance</html>");
+  auto garbled = check_update();
+  ASSERT_FALSE(garbled);
+  EXPECT_NE(garbled.error().find("parse error"), std::string::npos) << garbled.error();
+  EXPECT_EQ(pending_update(), kept);
+
+  // Only the successful check was logged.
+  answer(200, R"({"update_available": false, "version": "after"})");
+  ASSERT_TRUE(check_update());
+  ASSERT_TRUE(logged("update check: available=false version=after"));
+  std::string log = all_logs(home_);
+  std::size_t lines = 0;
+  for (auto at = log.find("update check: "); at != std::string::npos;
+       at = log.find("update check: ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << log;
+}
+
+TEST_F(UpdateCheck, GivesUpAfterEightSeconds) {
+  answer(200, R"({"update_available": true, "version": "1.0.0"})");
+  ASSERT_TRUE(check_update());
+  std::atomic<bool> release{false};
+  server_.routes().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    testing::wait_until([&] { return release.load(); }, 30s, 20ms);
+    res.set_content(R"({"update_available": false})", "application/json");
+  });
+  env_.set("LUMBREX_UPDATE_CHECK_URL", server_.base_url() + "/slow");
+  auto began = std::chrono::steady_clock::now();
+  auto slow = check_update();
+  release = true;
+  std::cerr << "slow check took " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count() << " ms\n";
+  ASSERT_FALSE(slow);
+  EXPECT_NE(slow.error().find("imed out"), std::string::npos) << slow.error();
+  EXPECT_EQ(pending_update()["version"], "1.0.0");
+}
+
+TEST_F(UpdateCheck, AnUnusableSettingMakesNoRequest) {
+  for (auto [name, value] : {std::pair{"LUMBREX_UPDATE_CHECK_URL", ""},
+                             std::pair{"LUMBREX_UPDATE_CHECK_URL", "http://updates.example.com/c"},
+                             std::pair{"LUMBREX_UPDATE_APP_ID", ""},
+                             std::pair{"LUMBREX_UPDATE_APP_ID", "lbrx&platform=x"}}) {
+    testing::ScopedEnv bad;
+    bad.set(name, value);
+    auto got = check_update();
+    ASSERT_FALSE(got) << name << "=" << value;
+    EXPECT_NE(got.error().find(std::string(name).substr(8)), std::string::npos) << got.error();
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+}  // namespace
+}  // namespace lumbrex::update
