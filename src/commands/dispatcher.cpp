@@ -262,7 +262,7 @@ const std::array kCommands = {
     Command{"relaunch_as_admin", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
 };
-static_assert(kCommands.size() == 33);
+static_assert(kCommands.size() == 34);
 
 const Command* find(std::string_view name) {
   auto it = std::find_if(kCommands.begin(), kCommands.end(),
