@@ -449,19 +449,11 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     if (!$('panelDiagnosis').hidden) await renderDiagnosis();
   }
 
-  // Installed at once, independent of the start-up: a close only hides, a focus re-reads.
+  // Installed at once, independent of the start-up: a focus re-reads. (Closing only hides the
+  // window; settings_keep.js sees to that before any module has loaded.)
   function installWindowHandlers() {
-    const w = currentWindow();
     Promise.resolve()
-      .then(() =>
-        w.onCloseRequested((ev) => {
-          ev.preventDefault();
-          hide();
-        }),
-      )
-      .catch(ignore);
-    Promise.resolve()
-      .then(() => w.onFocusChanged((focused) => focused && refresh()))
+      .then(() => currentWindow().onFocusChanged((focused) => focused && refresh()))
       .catch(ignore);
   }
 
