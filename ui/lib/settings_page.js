@@ -450,16 +450,11 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   }
 
   // Installed at once, independent of the start-up: a focus re-reads. (Closing only hides the
-  // window; settings_keep.js sees to that before any module has loaded.)
+  // window; settings_early.js sees to that before any module has loaded.)
   function installWindowHandlers() {
     Promise.resolve()
       .then(() => currentWindow().onFocusChanged((focused) => focused && refresh()))
       .catch(ignore);
-  }
-
-  function captureErrors() {
-    win.addEventListener('error', (e) => log('ERROR', `js error: ${e.message} @ ${e.filename}:${e.lineno}`));
-    win.addEventListener('unhandledrejection', (e) => log('ERROR', `unhandledrejection: ${e.reason}`));
   }
 
   function connectControls() {
@@ -488,7 +483,6 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     doc.addEventListener('contextmenu', (e) => {
       if (!e.target?.closest?.('input, textarea')) e.preventDefault();
     });
-    captureErrors();
     applySettingsTheme();
     invoke('allow_shutdown_close').catch(ignore);
     showVersion();

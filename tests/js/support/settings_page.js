@@ -8,7 +8,7 @@ import { fakeBridge } from './fake_bridge.js';
 import { settle } from './page.js';
 
 const html = readFileSync(new URL('../../../ui/settings.html', import.meta.url), 'utf8');
-const keepOpen = readFileSync(new URL('../../../ui/settings_keep.js', import.meta.url), 'utf8');
+const keepOpen = readFileSync(new URL('../../../ui/settings_early.js', import.meta.url), 'utf8');
 
 // file: the text of registered.json as get_registered gives it; set_registered replaces it.
 export async function settingsPage({ file = '', windows = [], storage = {}, platform = 'linux', commands = {} } = {}) {
