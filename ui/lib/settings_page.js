@@ -33,6 +33,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     pickerRun: 0,
     diagnosisRun: 0,
     shown: null, // the list text and problem that the cards show now
+    saves: 0, // saves begun, to tell a read of the file that a save has overtaken
   };
 
   function el(tag, className, text) {
@@ -56,14 +57,18 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   }
 
   async function hydrateRegistered() {
+    // The native side answers in the order it was asked, so a read asked before a save began
+    // can bring back the text that save replaces: the cache is newer then, and stays.
+    const saves = state.saves;
     let text;
     try {
       text = await invoke('get_registered');
     } catch (e) {
       // The file exists but could not be read: writing now would replace what is in it.
-      state.fileProblem = errorText(e);
+      if (saves === state.saves) state.fileProblem = errorText(e);
       return;
     }
+    if (saves !== state.saves) return;
     if (typeof text !== 'string' || text === '') {
       state.fileProblem = null;
       return;
@@ -76,6 +81,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   // The bars re-read the file when they hear the event, so it goes out after the write.
   async function saveList(list) {
     const data = JSON.stringify(list);
+    state.saves++;
     store.set('tc.registered', data);
     try {
       await invoke('set_registered', { data });
