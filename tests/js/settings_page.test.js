@@ -100,6 +100,22 @@ describe('registered list', () => {
     assert.ok(card().querySelector('.opt-align').classList.contains('dim'));
   });
 
+  test('a read of the file that a save overtook does not bring the old list back', async () => {
+    const p = await settingsPage({ file: '[]', windows: [winOf(1, 'xterm'), winOf(2, 'gimp')] });
+    // A click into the window: the focus asks for the file, the click saves before the answer.
+    let answer;
+    const old = p.disk.file;
+    p.bridge.commands.get_registered = () => new Promise((r) => (answer = () => r(old)));
+    for (const h of p.bridge.windowHandlers.focus) h(true);
+    await p.click(p.chip('xterm'));
+    answer();
+    await settle();
+    await settle();
+    assert.deepEqual(p.cards().map((c) => c.querySelector('.card-name').textContent), ['xterm']);
+    await p.click(p.chip('gimp'));
+    assert.deepEqual(p.saved().map((r) => r.name), ['xterm', 'gimp']);
+  });
+
   for (const [name, commands, fileText, problem] of [
     ['not a list', {}, '{"id":"x"}', 'JSON 배열이 아님'],
     ['unreadable', { get_registered: () => { throw new Error('Permission denied'); } }, '', 'Permission denied'],

@@ -33,6 +33,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     pickerRun: 0,
     diagnosisRun: 0,
     shown: null, // the list text and problem that the cards show now
+    saves: 0, // saves begun, to tell a read of the file that a save has overtaken
   };
 
   function el(tag, className, text) {
@@ -56,14 +57,18 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   }
 
   async function hydrateRegistered() {
+    // The native side answers in the order it was asked, so a read asked before a save began
+    // can bring back the text that save replaces: the cache is newer then, and stays.
+    const saves = state.saves;
     let text;
     try {
       text = await invoke('get_registered');
     } catch (e) {
       // The file exists but could not be read: writing now would replace what is in it.
-      state.fileProblem = errorText(e);
+      if (saves === state.saves) state.fileProblem = errorText(e);
       return;
     }
+    if (saves !== state.saves) return;
     if (typeof text !== 'string' || text === '') {
       state.fileProblem = null;
       return;
@@ -76,6 +81,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   // The bars re-read the file when they hear the event, so it goes out after the write.
   async function saveList(list) {
     const data = JSON.stringify(list);
+    state.saves++;
     store.set('tc.registered', data);
     try {
       await invoke('set_registered', { data });
@@ -445,25 +451,12 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     if (!$('panelDiagnosis').hidden) await renderDiagnosis();
   }
 
-  // Installed at once, independent of the start-up: a close only hides, a focus re-reads.
+  // Installed at once, independent of the start-up: a focus re-reads. (Closing only hides the
+  // window; settings_early.js sees to that before any module has loaded.)
   function installWindowHandlers() {
-    const w = currentWindow();
     Promise.resolve()
-      .then(() =>
-        w.onCloseRequested((ev) => {
-          ev.preventDefault();
-          hide();
-        }),
-      )
+      .then(() => currentWindow().onFocusChanged((focused) => focused && refresh()))
       .catch(ignore);
-    Promise.resolve()
-      .then(() => w.onFocusChanged((focused) => focused && refresh()))
-      .catch(ignore);
-  }
-
-  function captureErrors() {
-    win.addEventListener('error', (e) => log('ERROR', `js error: ${e.message} @ ${e.filename}:${e.lineno}`));
-    win.addEventListener('unhandledrejection', (e) => log('ERROR', `unhandledrejection: ${e.reason}`));
   }
 
   function connectControls() {
@@ -492,7 +485,6 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     doc.addEventListener('contextmenu', (e) => {
       if (!e.target?.closest?.('input, textarea')) e.preventDefault();
     });
-    captureErrors();
     applySettingsTheme();
     invoke('allow_shutdown_close').catch(ignore);
     showVersion();

@@ -8,10 +8,11 @@ import { fakeBridge } from './fake_bridge.js';
 import { settle } from './page.js';
 
 const html = readFileSync(new URL('../../../ui/settings.html', import.meta.url), 'utf8');
+const keepOpen = readFileSync(new URL('../../../ui/settings_early.js', import.meta.url), 'utf8');
 
 // file: the text of registered.json as get_registered gives it; set_registered replaces it.
 export async function settingsPage({ file = '', windows = [], storage = {}, platform = 'linux', commands = {} } = {}) {
-  const dom = new JSDOM(html, { url: 'http://localhost/' });
+  const dom = new JSDOM(html, { url: 'http://localhost/', runScripts: 'outside-only' });
   const { window } = dom;
   for (const [k, v] of Object.entries(storage)) window.localStorage.setItem(k, v);
   const disk = { file, windows };
@@ -42,6 +43,9 @@ export async function settingsPage({ file = '', windows = [], storage = {}, plat
     return emit(event, payload);
   };
   setBridge(bridge);
+  // The classic script runs first, as in the window.
+  window.lumbrex = bridge;
+  window.eval(keepOpen);
   const page = createSettingsPage({ doc: window.document, win: window, storage: window.localStorage, platform });
   page.installWindowHandlers();
   await page.start();
