@@ -83,6 +83,12 @@ std::optional<int> hand_over_to_running_instance() {
   }
   return std::nullopt;
 }
+
+// The session marker is gone once on_exit returns: a start from here on may run in full.
+void exit_and_let_go() {
+  on_exit();
+  single_instance::release();
+}
 }  // namespace
 
 int run() {
@@ -95,7 +101,7 @@ int run() {
   auto windows = build_context_on_big_stack();
   int status = shell::run(windows, shell::Hooks{.setup = setup,
                                                 .exit_requested = on_exit_requested,
-                                                .exit = on_exit,
+                                                .exit = exit_and_let_go,
                                                 .display_lost = on_display_lost});
   // The exit line is queued like any other; give the writer a moment to put it on disk.
   logger::flush_for(std::chrono::seconds(2));

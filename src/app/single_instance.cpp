@@ -27,6 +27,7 @@ constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
 
 OnActivate g_on_activate;
+GDBusConnection* g_owner_bus = nullptr;  // set while this process owns the name
 
 void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
@@ -119,7 +120,10 @@ Claim claim(OnActivate on_activate) {
     guint32 code = request_name(bus, why);
     if (code == 0) return {Outcome::unguarded, "cannot own the bus name: " + why};
     // The connection stays open for the life of the process, and the name with it.
-    if (code == kPrimaryOwner || code == kAlreadyOwner) return {Outcome::first, ""};
+    if (code == kPrimaryOwner || code == kAlreadyOwner) {
+      g_owner_bus = bus;
+      return {Outcome::first, ""};
+    }
     switch (activate_owner(bus, why)) {
       case Sent::answered:
         return {Outcome::handed_over, ""};
@@ -130,6 +134,17 @@ Claim claim(OnActivate on_activate) {
     }
   }
   return {Outcome::no_answer, why};
+}
+
+void release() {
+  if (!g_owner_bus) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      g_owner_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "ReleaseName", g_variant_new("(s)", kIdentifier), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+      nullptr, nullptr);
+  if (reply) g_variant_unref(reply);
+  g_on_activate = nullptr;
+  g_owner_bus = nullptr;
 }
 
 }  // namespace lumbrex::app::single_instance

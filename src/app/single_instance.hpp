@@ -28,4 +28,8 @@ using OnActivate = std::function<void(const std::string& startup_id)>;
 // Synchronous; needs no display. on_activate runs from the default main context.
 Claim claim(OnActivate on_activate);
 
+// Gives the name up once this process has finished with the data directory, so that a start
+// during the rest of the way out runs instead of asking a process that is leaving. Main thread.
+void release();
+
 }  // namespace lumbrex::app::single_instance
