@@ -327,6 +327,7 @@ class TrayTest : public ::testing::Test {
 };
 
 TEST_F(TrayTest, ItemShowsLumbrexWithItsIconAndMenuWhoseEntriesWork) {
+  LegacyTray legacy;
   TestWin other({"--title", "someone else's"});
   ASSERT_TRUE(other.ok());
   start_watcher();
@@ -354,6 +355,9 @@ TEST_F(TrayTest, ItemShowsLumbrexWithItsIconAndMenuWhoseEntriesWork) {
     g_variant_unref(bytes);
   }
   g_variant_unref(pixmaps);
+
+  // Beside a watcher the old tray gets nothing, not even for a moment at the start.
+  EXPECT_EQ(legacy.docked(), 0u);
 
   std::vector<std::string> labels;
   for (const auto& m : menu_items(item)) labels.push_back(m.label);
