@@ -1,6 +1,7 @@
 #include "shell/app_icon.hpp"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <string>
 
@@ -24,6 +25,13 @@ std::vector<GdkPixbuf*> app_icons() {
     g_bytes_unref(bytes);
   }
   return out;
+}
+
+void set_default_window_icon() {
+  GList* list = nullptr;
+  for (GdkPixbuf* p : app_icons()) list = g_list_append(list, p);
+  gtk_window_set_default_icon_list(list);
+  g_list_free_full(list, g_object_unref);
 }
 
 }  // namespace lumbrex::shell

@@ -84,11 +84,7 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
     return 1;
   }
   on_display_loss(display_lost);
-  auto icons = app_icons();
-  GList* icon_list = nullptr;
-  for (GdkPixbuf* p : icons) icon_list = g_list_append(icon_list, p);
-  gtk_window_set_default_icon_list(icon_list);
-  g_list_free_full(icon_list, g_object_unref);
+  set_default_window_icon();
   platform::set_icon_theme_loader(load_themed_icon);
   g_loop.windows = windows;
   g_loop.hooks = std::move(hooks);

@@ -61,12 +61,7 @@ struct Tray {
 };
 Tray* g_tray = nullptr;  // lives for the run
 
-// While a watcher shows the item the fallback icon would show it twice.
-void show_fallback(bool on) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gtk_status_icon_set_visible(g_tray->fallback, on);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-}
+void show_fallback(bool on);
 
 // Pixmaps as the protocol has them: width, height, ARGB32 in network byte order.
 GVariant* pixmaps() {
@@ -192,20 +187,22 @@ Result<DbusmenuMenuitem*> exported_menu() {
   return root;
 }
 
-Status make_fallback() {
+Status make_fallback_menu() {
   GtkWidget* menu = build_menu(g_tray->config.menu);
+  if (!menu) return fail("failed to create the tray menu");
   g_tray->fallback_menu = GTK_WIDGET(g_object_ref_sink(menu));
+  return ok();
+}
 
+GtkStatusIcon* make_fallback_icon() {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   // The largest size: the status icon scales it down to the tray's height.
   GtkStatusIcon* icon = g_tray->icons.empty()
                             ? gtk_status_icon_new()
                             : gtk_status_icon_new_from_pixbuf(g_tray->icons.back());
-  if (!icon) return fail("failed to create the tray icon");
   gtk_status_icon_set_name(icon, g_tray->config.id.c_str());
   gtk_status_icon_set_title(icon, g_tray->config.title.c_str());
   gtk_status_icon_set_tooltip_text(icon, g_tray->config.title.c_str());
-  gtk_status_icon_set_visible(icon, FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer) {
                      if (g_tray->config.activate) g_tray->config.activate();
@@ -215,8 +212,19 @@ Status make_fallback() {
                      gtk_menu_popup_at_pointer(GTK_MENU(g_tray->fallback_menu), nullptr);
                    }),
                    nullptr);
-  g_tray->fallback = icon;
-  return ok();
+  return icon;
+}
+
+// While a watcher shows the item the fallback icon would show it twice. It is made only once it
+// is needed: a status icon asks the old system tray for a place as soon as it exists.
+void show_fallback(bool on) {
+  if (!g_tray->fallback) {
+    if (!on) return;
+    g_tray->fallback = make_fallback_icon();
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_status_icon_set_visible(g_tray->fallback, on);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 // Puts the item on the session bus. Without a bus there is nothing to do: the fallback icon is
@@ -274,7 +282,7 @@ Status create_tray(TrayConfig config) {
   g_tray->icons = app_icons();
   if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName))
     g_tray->icon_name = kAppIconName;
-  if (auto made = make_fallback(); !made) return made;
+  if (auto made = make_fallback_menu(); !made) return made;
   auto exported = export_item();
   if (!exported) return exported;
   if (!g_tray->bus) show_fallback(true);

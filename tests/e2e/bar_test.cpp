@@ -646,7 +646,11 @@ TEST_F(BarTest, TabsReorderByDragAndKeysJumpToThemInStripOrder) {
 
 TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   const auto argv_file = home_.home() / "argv.log";
+  // Every testwin started from here on, by the test or by the program, records its argv.
   setenv("TESTWIN_ARGV_FILE", argv_file.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("TESTWIN_ARGV_FILE"); }
+  } unset;
   registered(R"([{"id":"u1","name":"Browser","match":"chrome","enabled":true}])");
   const auto program = program_named("chrome");
   TestWin browser(program, {"--title", "start page", "--pos", "300,400"});
@@ -690,7 +694,6 @@ TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   EXPECT_EQ(argv_records(argv_file).size(), 2u);
   TestWin later(program_named("chrome2"), {"--title", "later"});
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Browser · later"); }));
-  unsetenv("TESTWIN_ARGV_FILE");
 }
 
 }  // namespace

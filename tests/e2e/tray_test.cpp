@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +114,69 @@ class TestWatcher {
  private:
   GDBusConnection* bus_;
   guint object_ = 0, owner_ = 0;
+};
+
+// The old system tray of a panel (XEMBED): it owns the tray selection and takes note of every
+// icon that asks to be docked. Enough to see whether the program's status icon stands in.
+class LegacyTray {
+ public:
+  LegacyTray() {
+    c_ = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    win_ = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, win_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    opcode_ = atom("_NET_SYSTEM_TRAY_OPCODE");
+    xembed_info_ = atom("_XEMBED_INFO");
+    xcb_set_selection_owner(c_, win_, selection, XCB_CURRENT_TIME);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = screen->root;
+    m.type = atom("MANAGER");
+    m.data.data32[0] = XCB_CURRENT_TIME;
+    m.data.data32[1] = selection;
+    m.data.data32[2] = win_;
+    xcb_send_event(c_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(c_);
+  }
+  ~LegacyTray() { xcb_disconnect(c_); }
+
+  // The window of the icon that asked to be docked, once one has.
+  xcb_window_t docked() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+      if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+        auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+        if (m->type == opcode_ && m->data.data32[1] == 0) icon_ = m->data.data32[2];
+      }
+      std::free(e);
+    }
+    return icon_;
+  }
+
+  // Whether the docked icon wants to be shown (the XEMBED_MAPPED flag of _XEMBED_INFO).
+  bool icon_shown() {
+    if (!docked()) return false;
+    auto* r = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, icon_, xembed_info_, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+    bool shown = r && r->format == 32 && xcb_get_property_value_length(r) >= 8 &&
+                 (static_cast<std::uint32_t*>(xcb_get_property_value(r))[1] & 1);
+    std::free(r);
+    return shown;
+  }
+
+ private:
+  xcb_atom_t atom(const char* name) {
+    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t a = r ? r->atom : XCB_NONE;
+    std::free(r);
+    return a;
+  }
+  xcb_connection_t* c_;
+  xcb_window_t win_ = 0, icon_ = 0;
+  xcb_atom_t opcode_ = 0, xembed_info_ = 0;
 };
 
 class TrayTest : public ::testing::Test {
@@ -262,6 +327,7 @@ class TrayTest : public ::testing::Test {
 };
 
 TEST_F(TrayTest, ItemShowsLumbrexWithItsIconAndMenuWhoseEntriesWork) {
+  LegacyTray legacy;
   TestWin other({"--title", "someone else's"});
   ASSERT_TRUE(other.ok());
   start_watcher();
@@ -289,6 +355,9 @@ TEST_F(TrayTest, ItemShowsLumbrexWithItsIconAndMenuWhoseEntriesWork) {
     g_variant_unref(bytes);
   }
   g_variant_unref(pixmaps);
+
+  // Beside a watcher the old tray gets nothing, not even for a moment at the start.
+  EXPECT_EQ(legacy.docked(), 0u);
 
   std::vector<std::string> labels;
   for (const auto& m : menu_items(item)) labels.push_back(m.label);
@@ -366,11 +435,14 @@ TEST_F(TrayTest, AWatcherThatStartsLaterOrRestartsGetsTheItem) {
 }
 
 TEST_F(TrayTest, WithoutASessionBusOrAfterItGoesTheBarsKeepWorking) {
+  LegacyTray tray;
   start_watcher();
   ASSERT_TRUE(app_->start());
   ASSERT_FALSE(registered_item().empty());
   ASSERT_TRUE(app_->wait_for_log("[main] bar ready"));
   bus_.stop();
+  EXPECT_TRUE(wait_until([&] { return tray.icon_shown(); }, 10s))
+      << "no status icon after the bus went";
   TestWin later({"--title", "after the bus"});
   ASSERT_TRUE(later.ok());
   // The bar still answers its page and the loop still runs: a clean exit on request.
@@ -384,8 +456,25 @@ TEST_F(TrayTest, WithoutASessionBusOrAfterItGoesTheBarsKeepWorking) {
   ASSERT_TRUE(without.start());
   EXPECT_TRUE(without.wait_for_log("[main] bar ready"));
   EXPECT_TRUE(without.wait_for_window(kBarTitle));
+  EXPECT_TRUE(wait_until([&] { return tray.icon_shown(); }, 10s));
   ASSERT_TRUE(without.send_signal(SIGTERM));
   EXPECT_EQ(without.wait_exit(), 0);
+}
+
+TEST_F(TrayTest, TheStatusIconStandsInWhileNoWatcherIsOnTheBus) {
+  LegacyTray tray;
+  ASSERT_TRUE(app_->start());
+  EXPECT_TRUE(wait_until([&] { return tray.icon_shown(); }, 20s))
+      << "no status icon without a watcher";
+
+  start_watcher();
+  ASSERT_FALSE(registered_item().empty());
+  EXPECT_TRUE(wait_until([&] { return !tray.icon_shown(); }, 10s))
+      << "the status icon stayed beside the item";
+
+  watcher_.reset();
+  EXPECT_TRUE(wait_until([&] { return tray.icon_shown(); }, 10s))
+      << "the status icon did not come back when the watcher went";
 }
 
 }  // namespace
