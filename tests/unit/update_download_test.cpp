@@ -38,11 +38,12 @@ class UpdateDownload : public ::testing::Test {
   }
   // Serves body at path, with a Content-Disposition header when one is given.
   std::string serve(const std::string& path, std::string body, std::string disposition = "") {
-    server_.routes().Get(path.substr(0, path.find('?')), [body = std::move(body), disposition](const httplib::Request&,
-                                                                     httplib::Response& res) {
-      if (!disposition.empty()) res.set_header("Content-Disposition", disposition);
-      res.set_content(body, "application/octet-stream");
-    });
+    server_.routes().Get(
+        path.substr(0, path.find('?')),
+        [body = std::move(body), disposition](const httplib::Request&, httplib::Response& res) {
+          if (!disposition.empty()) res.set_header("Content-Disposition", disposition);
+          res.set_content(body, "application/octet-stream");
+        });
     return server_.base_url() + path;
   }
 
@@ -96,7 +97,7 @@ TEST_F(UpdateDownload, TheHeaderNamesTheKindBeforeTheAddressAndTheAddressBeforeT
     std::string path, disposition, kind;
   } cases[] = {
       {"/get/Lumbrex.dmg", "attachment; filename=\"Lumbrex-0.2.ZIP\"", "zip"},
-      {"/get/Lumbrex.dmg?file=Lumbrex.pkg", "", "pkg"},
+      {"/get/Lumbrex-2.dmg?file=Lumbrex.pkg", "", "pkg"},
       {"/get/lumbrex_0.2_amd64.DEB", "", "deb"},
       {"/get/Lumbrex.AppImage.deb", "", "appimage"},
       {"/get/latest", "inline", "zip"},
