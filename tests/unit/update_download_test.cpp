@@ -204,5 +204,19 @@ TEST(UpdateKind, BytesDecideWhenNeitherHeaderNorAddressNamesAKind) {
   EXPECT_EQ(guess_ext("", "https://x.example/a.deb?also=b.appimage", std::nullopt), "appimage");
 }
 
+TEST(UpdateProgress, AboutOncePerPercentAndTheEndOnce) {
+  ProgressSteps steps;
+  int reported = 0;
+  for (std::uint64_t got = 0; got <= 10000; got += 7) reported += steps.due(got, 10000);
+  EXPECT_GE(reported, 90);
+  EXPECT_LE(reported, 101);
+  EXPECT_TRUE(steps.due(10000, 10000));
+  EXPECT_FALSE(steps.due(10000, 10000)) << "curl repeats the last figure";
+
+  ProgressSteps unknown;
+  int mib = 0;
+  for (std::uint64_t got = 0; got <= (8u << 20); got += 4096) mib += unknown.due(got, std::nullopt);
+  EXPECT_EQ(mib, 9);
+}
 }  // namespace
 }  // namespace lumbrex::update
