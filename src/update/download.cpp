@@ -79,14 +79,10 @@ std::string mismatch_text(const std::string& announced, const std::string& compu
 }  // namespace
 
 bool ProgressSteps::due(std::uint64_t got, std::optional<std::uint64_t> total) {
-  bool end = total && got >= *total;
-  if (got < next_ && !end) return false;
-  if (end) {
-    next_ = UINT64_MAX;  // the end is reported once
-    return got < UINT64_MAX;
-  }
-  std::uint64_t step = total ? std::max<std::uint64_t>(*total / 100, 1) : kUnknownLengthStep;
-  next_ = got + step;
+  if (ended_) return false;
+  if (total && got >= *total) return ended_ = true;  // the end is reported once
+  if (got < next_) return false;
+  next_ = got + (total ? std::max<std::uint64_t>(*total / 100, 1) : kUnknownLengthStep);
   return true;
 }
 

@@ -26,6 +26,7 @@ class ProgressSteps {
 
  private:
   std::uint64_t next_ = 0;
+  bool ended_ = false;
 };
 
 // TMPDIR when set, else "/tmp".

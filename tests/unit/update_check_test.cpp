@@ -1,8 +1,11 @@
 // The update check against a real HTTPS service on 127.0.0.1 that trusts only its own
 // certificate: the exact query, what is kept, what is logged, and what a failure leaves alone.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 
 #include "http_server.hpp"
@@ -117,19 +120,35 @@ TEST_F(UpdateCheck, FailuresKeepTheLastAnswerAndSayWhy) {
   EXPECT_EQ(lines, 2u) << log;
 }
 
+// A service that takes connections and never answers: later than any limit, without a thread
+// that must be let go at the end.
+class SilentService {
+ public:
+  SilentService() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentService() { ::close(fd_); }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + kPath; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 TEST_F(UpdateCheck, GivesUpAfterEightSeconds) {
   answer(200, R"({"update_available": true, "version": "1.0.0"})");
   ASSERT_TRUE(check_update());
-  std::atomic<bool> release{false};
-  server_.routes().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    testing::wait_until([&] { return release.load(); }, 30s, 20ms);
-    res.set_content(R"({"update_available": false})", "application/json");
-  });
-  env_.set("LUMBREX_UPDATE_CHECK_URL", server_.base_url() + "/slow");
-  auto began = std::chrono::steady_clock::now();
+  SilentService silent;
+  env_.set("LUMBREX_UPDATE_CHECK_URL", silent.url());
   auto slow = check_update();
-  release = true;
-  std::cerr << "slow check took " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count() << " ms\n";
   ASSERT_FALSE(slow);
   EXPECT_NE(slow.error().find("imed out"), std::string::npos) << slow.error();
   EXPECT_EQ(pending_update()["version"], "1.0.0");

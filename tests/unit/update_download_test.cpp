@@ -38,11 +38,12 @@ class UpdateDownload : public ::testing::Test {
   }
   // Serves body at path, with a Content-Disposition header when one is given.
   std::string serve(const std::string& path, std::string body, std::string disposition = "") {
-    server_.routes().Get(path.substr(0, path.find('?')), [body = std::move(body), disposition](const httplib::Request&,
-                                                                     httplib::Response& res) {
-      if (!disposition.empty()) res.set_header("Content-Disposition", disposition);
-      res.set_content(body, "application/octet-stream");
-    });
+    server_.routes().Get(
+        path.substr(0, path.find('?')),
+        [body = std::move(body), disposition](const httplib::Request&, httplib::Response& res) {
+          if (!disposition.empty()) res.set_header("Content-Disposition", disposition);
+          res.set_content(body, "application/octet-stream");
+        });
     return server_.base_url() + path;
   }
 
@@ -96,7 +97,7 @@ TEST_F(UpdateDownload, TheHeaderNamesTheKindBeforeTheAddressAndTheAddressBeforeT
     std::string path, disposition, kind;
   } cases[] = {
       {"/get/Lumbrex.dmg", "attachment; filename=\"Lumbrex-0.2.ZIP\"", "zip"},
-      {"/get/Lumbrex.dmg?file=Lumbrex.pkg", "", "pkg"},
+      {"/get/Lumbrex-2.dmg?file=Lumbrex.pkg", "", "pkg"},
       {"/get/lumbrex_0.2_amd64.DEB", "", "deb"},
       {"/get/Lumbrex.AppImage.deb", "", "appimage"},
       {"/get/latest", "inline", "zip"},
@@ -203,5 +204,19 @@ TEST(UpdateKind, BytesDecideWhenNeitherHeaderNorAddressNamesAKind) {
   EXPECT_EQ(guess_ext("", "https://x.example/a.deb?also=b.appimage", std::nullopt), "appimage");
 }
 
+TEST(UpdateProgress, AboutOncePerPercentAndTheEndOnce) {
+  ProgressSteps steps;
+  int reported = 0;
+  for (std::uint64_t got = 0; got <= 10000; got += 7) reported += steps.due(got, 10000);
+  EXPECT_GE(reported, 90);
+  EXPECT_LE(reported, 101);
+  EXPECT_TRUE(steps.due(10000, 10000));
+  EXPECT_FALSE(steps.due(10000, 10000)) << "curl repeats the last figure";
+
+  ProgressSteps unknown;
+  int mib = 0;
+  for (std::uint64_t got = 0; got <= (8u << 20); got += 4096) mib += unknown.due(got, std::nullopt);
+  EXPECT_EQ(mib, 9);
+}
 }  // namespace
 }  // namespace lumbrex::update
