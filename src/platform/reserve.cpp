@@ -91,11 +91,11 @@ void push_all(const ReservationTable& active, const std::vector<ScreenInfo>& lis
   if (!x) return;
   const auto shown = shown_windows();
   {
-    std::unordered_set<std::uint32_t> ids;
-    for (const Shown& s : shown) ids.insert(s.id);
+    std::unordered_set<std::uint64_t> keys;
+    for (const Shown& s : shown) keys.insert(reserve::Throttle::key(s.id, s.pid));
     auto& t = throttles();
     std::lock_guard lock(t.mu);
-    t.table.keep_only(ids);
+    t.table.keep_only(keys);
   }
   for (const Shown& win : shown) {
     const ScreenInfo* d = reserve::display_of_window(list, win.frame);
@@ -109,7 +109,7 @@ void push_all(const ReservationTable& active, const std::vector<ScreenInfo>& lis
     {
       auto& t = throttles();
       std::lock_guard lock(t.mu);
-      verdict = t.table.admit(win.id, Clock::now());
+      verdict = t.table.admit(reserve::Throttle::key(win.id, win.pid), Clock::now());
     }
     if (verdict == reserve::Throttle::Verdict::skip) continue;
     const std::string who = "clamp win=" + num(win.id);

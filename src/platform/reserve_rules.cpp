@@ -35,7 +35,11 @@ std::string shortest(double v) {
   return std::string(buf, end);
 }
 
-Throttle::Verdict Throttle::admit(std::uint32_t window, Clock::time_point now) {
+std::uint64_t Throttle::key(std::uint32_t window, std::uint32_t pid) {
+  return (std::uint64_t{pid} << 32) | window;
+}
+
+Throttle::Verdict Throttle::admit(std::uint64_t window, Clock::time_point now) {
   std::erase_if(entries_, [&](const auto& e) { return now - e.second.start >= kThrottleExpiry; });
   auto [it, fresh] = entries_.try_emplace(window, Entry{now, 0});
   Entry& e = it->second;
@@ -50,7 +54,7 @@ Throttle::Verdict Throttle::admit(std::uint32_t window, Clock::time_point now) {
   return ++e.count == kBurstLimit ? Verdict::push_and_warn : Verdict::push;
 }
 
-void Throttle::keep_only(const std::unordered_set<std::uint32_t>& windows) {
+void Throttle::keep_only(const std::unordered_set<std::uint64_t>& windows) {
   std::erase_if(entries_, [&](const auto& e) { return !windows.contains(e.first); });
 }
 

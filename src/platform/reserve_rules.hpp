@@ -57,10 +57,12 @@ std::string shortest(double v);
 class Throttle {
  public:
   enum class Verdict { skip, push, push_and_warn };
-  Verdict admit(std::uint32_t window, Clock::time_point now);
-  // Forgets windows that are no longer on screen: X hands a destroyed window's id to the next
-  // window of another client, which must not inherit its back-off.
-  void keep_only(const std::unordered_set<std::uint32_t>& windows);
+  // A window is known by its id together with its owner's pid: X hands a destroyed window's id
+  // to the next client, whose window must not inherit the back-off.
+  static std::uint64_t key(std::uint32_t window, std::uint32_t pid);
+  Verdict admit(std::uint64_t window, Clock::time_point now);
+  // Forgets windows that are no longer on screen.
+  void keep_only(const std::unordered_set<std::uint64_t>& windows);
   std::size_t size() const { return entries_.size(); }
 
  private:
@@ -68,7 +70,7 @@ class Throttle {
     Clock::time_point start;
     int count = 0;
   };
-  std::unordered_map<std::uint32_t, Entry> entries_;
+  std::unordered_map<std::uint64_t, Entry> entries_;
 };
 
 }  // namespace lumbrex::platform::reserve

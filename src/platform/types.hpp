@@ -11,9 +11,10 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// A window on screen (its X id) with its outer frame; native side only.
+// A window on screen (its X id) with its owner and outer frame; native side only.
 struct Shown {
   std::uint32_t id = 0;
+  std::uint32_t pid = 0;
   Rect frame;
 };
 

@@ -56,7 +56,7 @@ Snapshot read_snapshot(const X11& x, const std::function<void(const DesktopFacts
   std::vector<WindowFacts*> kept, need_legacy;
   for (WindowFacts& f : facts) {
     if (!listable(f, rules)) continue;
-    out.shown.push_back({f.id, *f.frame});
+    out.shown.push_back({f.id, *f.pid, *f.frame});
     auto [it, fresh] = owners.try_emplace(*f.pid);
     if (fresh) it->second = process_info(*f.pid);
     kept.push_back(&f);

@@ -71,6 +71,8 @@ TEST(ReserveRules, AWindowThatKeepsUndoingThePushGetsThreePushesThenWaits30Secon
   EXPECT_EQ(t.admit(5, t0 + 1050ms), V::skip);
   EXPECT_EQ(t.admit(5, t0 + 29999ms), V::skip);
   EXPECT_EQ(t.admit(6, t0 + 29999ms), V::push) << "each window has its own count";
+  EXPECT_EQ(t.admit(Throttle::key(5, 1234), t0 + 29999ms), V::push)
+      << "the id of a window that is gone, handed to another client";
   // At 30 s after the burst began, a new burst.
   EXPECT_EQ(t.admit(5, t0 + 30s), V::push);
   EXPECT_EQ(t.admit(5, t0 + 30s + 350ms), V::push);

@@ -115,5 +115,22 @@ TEST_F(DispatchPlatform, FollowsOfADraggedBarAreAllAnsweredAndEndWithTheWindowBe
   gtk_widget_destroy(bar);
 }
 
+TEST_F(DispatchPlatform, ReserveIfDockedActsOnTheCallingBar) {
+  auto nobody = call("reserve_if_docked", nlohmann::json::object());
+  ASSERT_FALSE(nobody.ok());
+  EXPECT_EQ(nobody.error(), "x11_window is null");
+
+  GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  auto id = show_bar(bar, 900);
+  ASSERT_TRUE(id);
+  auto asked = call("reserve_if_docked", nlohmann::json::object(), {"main", bar});
+  ASSERT_TRUE(asked.ok()) << asked.error();
+  EXPECT_TRUE(asked->is_null());
+  // 25 below the top of a work area that starts at 0: more than 12, so not docked.
+  EXPECT_TRUE(wait_for_log("reserve_if_docked ctrl=" + std::to_string(*id) +
+                           " bar_top=25 work_top=0 diff=25 → skip"));
+  gtk_widget_destroy(bar);
+}
+
 }  // namespace
 }  // namespace lumbrex::testing

@@ -182,6 +182,17 @@ TEST_F(Reserve, EachMonitorIsReservedByItsOwnBar) {
   EXPECT_TRUE(wait_for_log(push_line(on_right, right_) + "1440,36,480,1044)"));
 }
 
+TEST_F(Reserve, AMaximisedWindowIsReleasedAndPushed) {
+  TestWin bar = bar_at({0, 25, 900, 36});
+  TestWin maximised({"--title", "maximised", "--pos", "100,300", "--state", "maximized"});
+  ASSERT_TRUE(framed(bar, {0, 25, 900, 36}));
+  ASSERT_TRUE(framed(maximised, {0, 25, 1440, 875})) << "maximised within the left monitor";
+  platform::reserve_top(bar.id(), 36);
+  platform::watch_tick();
+  EXPECT_TRUE(framed(maximised, {0, 61, 1440, 839}));
+  EXPECT_FALSE(probe_.has_state(maximised.id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
 TEST_F(Reserve, AWindowThatVanishesMidPushIsNotPushed) {
   auto gone = std::make_unique<TestWin>(window_at({0, 25, 1440, 875}));
   ASSERT_TRUE(framed(*gone, {0, 25, 1440, 875}));

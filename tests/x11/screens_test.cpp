@@ -23,7 +23,8 @@ class Screens : public X11Test {
   void TearDown() override {
     std::system("(xrandr --delmonitor left; xrandr --delmonitor right) >/dev/null 2>&1");
   }
-  static bool two(const std::vector<ScreenInfo>& s) { return s.size() == 2; }
+  // These two monitors, not others a cache may still hold from an earlier test.
+  static bool two(const std::vector<ScreenInfo>& s) { return s.size() == 2 && s[0].w == 960; }
 };
 
 TEST_F(Screens, MonitorsWithTheirOwnWorkAreas) {
