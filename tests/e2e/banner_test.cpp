@@ -254,6 +254,8 @@ TEST_F(Banner, ThePageHasNoBridgeAndItsStorageEndsWithTheRun) {
     EXPECT_EQ(r.find("lumbrex")->second, "undefined");
     EXPECT_EQ(r.find("stored")->second, "null");
     EXPECT_EQ(r.find("cookie")->second, "");
+    // The trusted pages share one web process; the banner has one of its own.
+    EXPECT_EQ(app_->web_processes(), 2);
     stop();
     for (const auto& line : app_->log_lines())
       EXPECT_EQ(line.find("banner reached the bridge"), std::string::npos) << line;

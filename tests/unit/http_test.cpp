@@ -25,6 +25,7 @@ TEST(Http, SendsHeadersAndBodyAndReturnsTheAnswerWhateverItsStatus) {
   EXPECT_EQ(r->status, 503);
   EXPECT_EQ(r->body, "busy");
   EXPECT_EQ(r->content_type, "text/plain");
+  ASSERT_TRUE(server.wait_for_requests(1));  // recorded once the answer has gone out
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].raw_target, "/events?x=1");
