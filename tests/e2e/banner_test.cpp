@@ -27,8 +27,11 @@ void xdotool(const std::string& args) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
-void click_at(int x, int y) {
-  xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+// A click into the banner's upper part: the bar starts at the middle of the screen, over the
+// banner's centre.
+void click_into(const XWindow& banner) {
+  xdotool("mousemove " + std::to_string(banner.x + banner.width / 2) + " " +
+          std::to_string(banner.y + 80) + " click 1");
 }
 
 void screenshot(const std::string& name) {
@@ -50,6 +53,16 @@ bool fixed_size(std::uint32_t window, int width, int height) {
   return got && (hints.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) &&
          (hints.flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) && hints.min_width == width &&
          hints.max_width == width && hints.min_height == height && hints.max_height == height;
+}
+
+// 360 x 480 in the middle of the screen, which is the primary monitor here.
+void expect_default_size_centred(const XWindow& banner) {
+  auto screen = screen_size();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(banner.inner_width, 360);
+  EXPECT_EQ(banner.inner_height, 480);
+  EXPECT_EQ(banner.x, (screen->width - 360) / 2);
+  EXPECT_EQ(banner.y, (screen->height - 480) / 2);
 }
 
 class Banner : public ::testing::Test {
@@ -144,15 +157,10 @@ TEST_F(Banner, AMinimalAnswerOpensAFramelessBannerCentredOnTopThatItsPageCanClos
   start();
   auto banner = wait_for_banner();
   ASSERT_TRUE(banner);
-  auto screen = screen_size();
-  ASSERT_TRUE(screen);
+  expect_default_size_centred(*banner);
   // Undecorated: the frame is the window itself.
-  EXPECT_EQ(banner->inner_width, 360);
-  EXPECT_EQ(banner->inner_height, 480);
   EXPECT_EQ(banner->width, 360);
   EXPECT_EQ(banner->height, 480);
-  EXPECT_EQ(banner->x, (screen->width - 360) / 2);
-  EXPECT_EQ(banner->y, (screen->height - 480) / 2);
   EXPECT_TRUE(banner->above);
   EXPECT_TRUE(fixed_size(banner->id, 360, 480));
 
@@ -166,7 +174,7 @@ TEST_F(Banner, AMinimalAnswerOpensAFramelessBannerCentredOnTopThatItsPageCanClos
 
   ASSERT_EQ(reports(1).size(), 1u);
   screenshot("banner-centred");
-  click_at(banner->x + 180, banner->y + 240);
+  click_into(*banner);
   EXPECT_TRUE(banner_gone());
   EXPECT_TRUE(app_->running());
   stop();
@@ -189,15 +197,11 @@ TEST_F(Banner, AClickThroughClosesTheBannerAndIsFollowedNowhere) {
     start();
     auto banner = wait_for_banner();
     ASSERT_TRUE(banner);
-    auto screen = screen_size();
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(banner->inner_width, 360);
-    EXPECT_EQ(banner->x, (screen->width - 360) / 2);
-    EXPECT_EQ(banner->y, (screen->height - 480) / 2);
+    expect_default_size_centred(*banner);
     EXPECT_FALSE(banner->above);
 
     ASSERT_EQ(reports(reports_before + 1).size(), reports_before + 1);
-    click_at(banner->x + 180, banner->y + 240);
+    click_into(*banner);
     EXPECT_TRUE(banner_gone());
     // Stopping waits for the program; any request it made by then has been recorded.
     stop();
@@ -250,6 +254,8 @@ TEST_F(Banner, ThePageHasNoBridgeAndItsStorageEndsWithTheRun) {
     EXPECT_EQ(r.find("lumbrex")->second, "undefined");
     EXPECT_EQ(r.find("stored")->second, "null");
     EXPECT_EQ(r.find("cookie")->second, "");
+    // The trusted pages share one web process; the banner has one of its own.
+    EXPECT_EQ(app_->web_processes(), 2);
     stop();
     for (const auto& line : app_->log_lines())
       EXPECT_EQ(line.find("banner reached the bridge"), std::string::npos) << line;

@@ -213,14 +213,7 @@ TEST_F(ShellTest, NewBarIsARestoredTrustedBarInTheSameWebProcess) {
   EXPECT_TRUE(app().wait_for_log("[bar-e2e001]")) << "no log line from the new bar's page";
 
   // main, settings and the new bar share one web process.
-  int web_processes = 0;
-  for (pid_t p : app().child_pids()) {
-    std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind("WebKitWebProces", 0) == 0) ++web_processes;
-  }
-  EXPECT_EQ(web_processes, 1);
+  EXPECT_EQ(app().web_processes(), 1);
   stop_cleanly();
   auto state = nlohmann::json::parse(home_.read("window-state.json").value_or(""), nullptr, false);
   EXPECT_TRUE(state.contains("bar-e2e001"));

@@ -411,6 +411,17 @@ std::vector<pid_t> AppProcess::child_pids() const {
   return {family.begin(), family.end()};
 }
 
+int AppProcess::web_processes() const {
+  int count = 0;
+  for (pid_t p : child_pids()) {
+    std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("WebKitWebProces", 0) == 0) ++count;
+  }
+  return count;
+}
+
 void print_run(const AppProcess& app) {
   std::cerr << "---- log of this run ----\n";
   for (const auto& line : app.log_lines()) std::cerr << line << "\n";

@@ -109,6 +109,8 @@ class AppProcess {
 
   // Process ids of the web processes (and other helpers) that this process started.
   std::vector<pid_t> child_pids() const;
+  // How many of them are WebKit web processes.
+  int web_processes() const;
 
  private:
   const TempHome& home_;
