@@ -207,13 +207,16 @@ class PrivateDisplay {
 TEST_F(Hardening, ADisplayThatGoesAwayEndsTheRunWithoutACrashWarning) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty());
-  ASSERT_TRUE(wait_until([&] {
-    xcb_connection_t* c = xcb_connect(display.name().c_str(), nullptr);
-    bool up = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return up;
-  })) << "no X server answers on "
-      << display.name();
+  // A server starting on a busy machine can take many seconds.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        xcb_connection_t* c = xcb_connect(display.name().c_str(), nullptr);
+        bool up = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return up;
+      },
+      30s))
+      << "no X server answers on " << display.name();
   app().set_env("DISPLAY", display.name());
   ASSERT_TRUE(app().start());
   ASSERT_TRUE(app().wait_for_log("[main] bar ready"));

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/screens.hpp"
+#include "wait.hpp"
 #include "x11_testwin.hpp"
 
 namespace lumbrex::testing {
@@ -29,7 +31,12 @@ class TopPanelDesktop {
   TopPanelDesktop(const TopPanelDesktop&) = delete;
   TopPanelDesktop& operator=(const TopPanelDesktop&) = delete;
 
-  bool ok() const { return monitors_ && panel_->ok(); }
+  // Also waits out the program's short-lived copy of the monitors, which may still hold the
+  // previous test's layout.
+  bool ok() const {
+    return monitors_ && panel_->ok() &&
+           wait_until([] { return platform::screens() == platform::screens_main(); }, 10s);
+  }
 
  private:
   bool monitors_ = false;
