@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app_process.hpp"
@@ -205,18 +206,25 @@ class PrivateDisplay {
 };
 
 TEST_F(Hardening, ADisplayThatGoesAwayEndsTheRunWithoutACrashWarning) {
-  PrivateDisplay display;
-  ASSERT_FALSE(display.name().empty());
-  // A server starting on a busy machine can take many seconds.
-  ASSERT_TRUE(wait_until(
-      [&] {
-        xcb_connection_t* c = xcb_connect(display.name().c_str(), nullptr);
-        bool up = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        return up;
-      },
-      30s))
-      << "no X server answers on " << display.name();
+  // A server that said where it listens yet never answers has been seen on a busy machine; a
+  // second one is started rather than failing the test on the server's account.
+  auto answers = [](const std::string& name) {
+    return wait_until(
+        [&] {
+          xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+          bool up = !xcb_connection_has_error(c);
+          xcb_disconnect(c);
+          return up;
+        },
+        15s);
+  };
+  std::unique_ptr<PrivateDisplay> server;
+  for (int attempt = 0; attempt < 3 && !server; ++attempt) {
+    server = std::make_unique<PrivateDisplay>();
+    if (server->name().empty() || !answers(server->name())) server.reset();
+  }
+  ASSERT_TRUE(server) << "no private X server answered";
+  PrivateDisplay& display = *server;
   app().set_env("DISPLAY", display.name());
   ASSERT_TRUE(app().start());
   ASSERT_TRUE(app().wait_for_log("[main] bar ready"));
