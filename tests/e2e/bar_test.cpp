@@ -292,6 +292,15 @@ class BarTest : public ::testing::Test {
         << describe(followed);
   }
 
+  // Right-clicks the tab and returns its menu once it is on screen.
+  std::optional<Rect> open_tab_menu(const XWindow& bar, const json& tab) {
+    const int x = bar.x + tab["at"]["x"].get<int>(), y = bar.y + tab["at"]["y"].get<int>();
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+    std::optional<Rect> menu;
+    wait_until([&] { return (menu = popup_at(x + 4, y + 4)).has_value(); }, 10s);
+    return menu;
+  }
+
   ScreenSize screen_;
   std::unique_ptr<TestWin> dock_;
   TempHome home_;
@@ -631,15 +640,9 @@ TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   auto snap = wait_strip([](const json& s) { return find_tab(s, "Browser · start page"); });
   ASSERT_TRUE(snap);
   const json& tab = *find_tab(*snap, "Browser · start page");
-  const int tx = bar->x + tab["at"]["x"].get<int>(), ty = bar->y + tab["at"]["y"].get<int>();
 
   // Right-click, then the second of the menu's two items, "시크릿 창".
-  auto open_menu = [&]() -> std::optional<Rect> {
-    xdotool("mousemove " + std::to_string(tx) + " " + std::to_string(ty) + " click 3");
-    std::optional<Rect> menu;
-    wait_until([&] { return (menu = popup_at(tx + 4, ty + 4)).has_value(); }, 10s);
-    return menu;
-  };
+  auto open_menu = [&] { return open_tab_menu(*bar, tab); };
   auto menu = open_menu();
   ASSERT_TRUE(menu) << "no menu at the pointer";
   screenshot("tab-menu");
@@ -663,6 +666,53 @@ TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   EXPECT_EQ(argv_records(argv_file).size(), 2u);
   TestWin later(program_named("chrome2"), {"--title", "later"});
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Browser · later"); }));
+}
+
+TEST_F(BarTest, TabMenuPutsAnAttachedWindowBackAtItsOwnRectangle) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin placed({"--title", "placed", "--pos", "300,400", "--size", "400x300"});
+  TestWin never({"--title", "never", "--pos", "500,450", "--size", "300x200"});
+  ASSERT_TRUE(placed.ok() && never.ok());
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 2; });
+  ASSERT_TRUE(snap);
+  auto open_menu = [&](const std::string& label) {
+    return open_tab_menu(*bar, *find_tab(*snap, label));
+  };
+  const auto own = probe_.frame_rect(placed.id());
+  ASSERT_TRUE(own);
+
+  // Never placed by the program: its menu has only the page's item.
+  auto plain = open_menu("Editor · never");
+  ASSERT_TRUE(plain) << "no menu for the never-attached window";
+  xdotool("key Escape");
+  ASSERT_TRUE(wait_until([&] { return !popup_at(plain->x + 4, plain->y + 4); }, 5s));
+
+  // Attached in fill mode, then put back from its menu's last item.
+  const json& tab = *find_tab(*snap, "Editor · placed");
+  xdotool("mousemove " + std::to_string(bar->x + tab["at"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + tab["at"]["y"].get<int>()) + " click 1");
+  const Rect below = fill_below(kBarX, kBarY, kBarW, kBarH);
+  ASSERT_TRUE(wait_until([&] { return probe_.frame_rect(placed.id()) == below; }, 10s));
+  ASSERT_TRUE(wait_strip([](const json& s) {
+    const json* t = find_tab(s, "Editor · placed");
+    return t && (*t)["cls"] == "tab active";
+  }));
+  auto menu = open_menu("Editor · placed");
+  ASSERT_TRUE(menu) << "no menu for the attached window";
+  EXPECT_GT(menu->h, plain->h) << "the attached window's menu has no put-back item";
+  screenshot("tab-menu-put-back");
+  xdotool("mousemove " + std::to_string(menu->x + 30) + " " +
+          std::to_string(menu->y + menu->h - 14) + " click 1");
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(placed.id()) == own; }, 10s))
+      << "put back at " << describe(probe_.frame_rect(placed.id())) << ", wanted " << describe(own);
+  EXPECT_TRUE(wait_strip([](const json& s) {
+    const json* t = find_tab(s, "Editor · placed");
+    return t && (*t)["cls"] == "tab active detached";
+  })) << "the tab did not turn detached";
 }
 
 }  // namespace
