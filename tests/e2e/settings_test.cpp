@@ -73,6 +73,16 @@ const std::string kWatchPages = R"JS(
       wired: document.getElementById('autostartLabel').textContent === '로그인 시 자동 실행',
       panes: (({ top, bottom }) => [Math.round(top), Math.round(bottom)])(
         document.getElementById('panels').getBoundingClientRect()),
+      diag: [...document.querySelectorAll('#diagRows tr')].map((tr) => {
+        const add = tr.querySelector('.d-action button');
+        return {
+          title: tr.querySelector('.d-title').textContent,
+          process: tr.querySelector('.d-process').textContent,
+          tab: tr.querySelector('.d-tab').textContent,
+          reason: tr.querySelector('.d-reason').textContent,
+          add: add ? centre(add) : null,
+        };
+      }),
       hotkeys: {
         on: document.getElementById('hotkeys').checked,
         modifier: document.querySelector('#hotkeyMod input:checked')?.value ?? null,
@@ -151,6 +161,13 @@ class SettingsTest : public ::testing::Test {
         },
         10s);
     return saved.is_array() && saved.size() == records ? saved : json(json::value_t::discarded);
+  }
+
+  // The diagnosis row of the window with this title.
+  static const json* row(const json& snap, const std::string& title) {
+    for (const auto& r : snap["diag"])
+      if (r["title"] == title) return &r;
+    return nullptr;
   }
 
   static bool has(const json& list, const std::string& value) {
@@ -348,6 +365,71 @@ TEST_F(SettingsTest, HotkeySwitchAndModifierTakeEffectAtOnceAndNameTheKeysHeldEl
     warned += line.find("hotkeys held by another program: Ctrl+Alt+Left, Ctrl+Alt+Right") !=
               std::string::npos;
   EXPECT_EQ(warned, 1);
+}
+
+TEST_F(SettingsTest, DiagnosisGivesEachWindowsReasonAndRegistersTheOneThatLacksARecord) {
+  home_.write("registered.json", R"([{"id":"u1","name":"Browser","match":"firefox"}])");
+  run_program("firefox", "Start page - Browser");
+  run_program("unlisted", "needs a record");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--title", "put away", "--iconic"},
+        std::vector<std::string>{"--title", "elsewhere", "--desktop", "1"},
+        std::vector<std::string>{"--title", "a palette", "--type", "utility"}}) {
+    programs_.push_back(std::make_unique<TestWin>(args));
+    ASSERT_TRUE(programs_.back()->ok()) << args[1];
+  }
+  auto window = start_on_panel(2);
+  ASSERT_TRUE(window) << "the settings window never showed its page";
+
+  const std::vector<std::string> titles = {
+      "Start page - Browser", "needs a record", "put away", "elsewhere", "a palette",
+      kSettingsTitle};
+  auto listed = wait_report("settings", [&](const json& s) {
+    if (s["panel"] != "panelDiagnosis") return false;
+    for (const auto& t : titles)
+      if (!row(s, t)) return false;
+    return true;
+  });
+  ASSERT_TRUE(listed) << "the diagnosis never listed every window";
+  struct Want {
+    std::string title, tab, reason;
+    bool can_register;
+  };
+  for (const Want& w : std::vector<Want>{
+           {"Start page - Browser", "예", "등록된 프로그램과 일치: Browser", false},
+           {"needs a record", "아니오", "일치하는 등록 프로그램이 없음", true},
+           {"put away", "아니오", "최소화되었거나 숨겨진 창", false},
+           {"elsewhere", "아니오", "다른 작업 공간에 있는 창", false},
+           {"a palette", "아니오", "일반 창이 아님 (도크, 메뉴, 도구 창 등)", false},
+           {kSettingsTitle, "아니오", "Lumbrex 자신의 창", false},
+       }) {
+    SCOPED_TRACE(w.title);
+    const json& r = *row(*listed, w.title);
+    EXPECT_EQ(r["tab"], w.tab);
+    EXPECT_EQ(r["reason"], w.reason);
+    EXPECT_EQ(!r["add"].is_null(), w.can_register);
+  }
+  testing::capture_screen("settings-diagnosis",
+                          testing::Area{window->x, window->y, window->width, window->height});
+
+  // "등록" adds the record, and the bar shows the tab without waiting for its poll.
+  const json& add = (*row(*listed, "needs a record"))["add"];
+  ASSERT_LT(add["y"].get<int>(), window->inner_height) << "the button is out of view";
+  click(*window, add);
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+  json saved = wait_saved(2);
+  ASSERT_TRUE(saved.is_array()) << home_.read("registered.json").value_or("<none>");
+  EXPECT_EQ(saved[1]["name"], "unlisted");
+  EXPECT_EQ(saved[1]["match"], "unlisted");
+  EXPECT_TRUE(wait_report(
+      "strip", [](const json& s) { return has(s["tabs"], "unlisted · needs a record"); }, 10s))
+      << "the bar did not show the registered program's tab";
+  auto after = wait_report("settings", [](const json& s) {
+    const json* r = row(s, "needs a record");
+    return r && (*r)["tab"] == "예";
+  });
+  ASSERT_TRUE(after) << "the row did not turn into a tab";
+  EXPECT_EQ((*row(*after, "needs a record"))["reason"], "등록된 프로그램과 일치: unlisted");
 }
 
 }  // namespace
