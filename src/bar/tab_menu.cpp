@@ -8,6 +8,7 @@
 #include "bar/identity.hpp"
 #include "logger/log.hpp"
 #include "platform/launch.hpp"
+#include "platform/original_place.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/menus.hpp"
 
@@ -49,11 +50,21 @@ std::vector<std::string> split_args(std::string_view args) {
   return out;
 }
 
-std::vector<TabMenuAction> remember_tab_menu(const std::string& path,
+std::vector<MenuSpec> with_put_back(std::vector<MenuSpec> items, bool has_earlier_place) {
+  if (!has_earlier_place) return items;
+  items.push_back({.sep = true});
+  items.push_back({.label = std::string(kPutBackLabel), .put_back = true});
+  return items;
+}
+
+std::vector<TabMenuAction> remember_tab_menu(const std::string& path, std::int64_t hwnd,
                                              const std::vector<MenuSpec>& items) {
   std::vector<TabMenuAction> fresh;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (!items[i].sep) fresh.push_back({tab_menu_id(i), path, items[i].args});
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].sep) continue;
+    fresh.push_back({tab_menu_id(i), path, items[i].args});
+    if (items[i].put_back) fresh.back().put_back = hwnd;
+  }
   {
     std::lock_guard lock(g_actions_lock);
     g_actions = fresh;
@@ -61,13 +72,14 @@ std::vector<TabMenuAction> remember_tab_menu(const std::string& path,
   return fresh;
 }
 
-Status show_tab_menu(const Caller& bar, const std::string& path,
-                     const std::vector<MenuSpec>& items) {
+Status show_tab_menu(const Caller& bar, const std::string& path, std::int64_t hwnd,
+                     const std::vector<MenuSpec>& page_items) {
   auto* window = static_cast<GtkWindow*>(bar.window);
   // Also tells that the caller is a real bar window with its X window.
-  auto hwnd = controller_hwnd(window);
-  if (!hwnd) return fail(hwnd.error());
-  remember_tab_menu(path, items);
+  auto own = controller_hwnd(window);
+  if (!own) return fail(own.error());
+  const auto items = with_put_back(page_items, platform::original_place(hwnd).has_value());
+  remember_tab_menu(path, hwnd, items);
   std::vector<shell::MenuEntry> entries;
   for (std::size_t i = 0; i < items.size(); ++i)
     entries.push_back({tab_menu_id(i), items[i].label, items[i].sep});
@@ -92,6 +104,12 @@ Status show_tab_menu(const Caller& bar, const std::string& path,
 bool handle_tab_menu_event(const std::string& id) {
   auto action = find_action(id);
   if (!action) return false;
+  if (action->put_back) {
+    // The bar sees the window move away from below it and shows the tab detached.
+    if (Status back = platform::put_back(*action->put_back); !back)
+      logger::log_line("WARN", "tab menu put back failed: " + back.error());
+    return true;
+  }
   if (action->path.empty()) return true;
   auto started = platform::launch_detached(action->path, split_args(action->args));
   if (started)

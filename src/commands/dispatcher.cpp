@@ -181,8 +181,11 @@ const std::array kCommands = {
     Command{"show_tab_menu", Runs::Now,
             [](const Args& a, const Caller& c) -> Work {
               auto path = a.text("path");
+              auto hwnd = a.integer("hwnd");
               auto items = menu_specs("show_tab_menu", "items", a.objects("items"));
-              return [c, path, items] { return null_or(bar::show_tab_menu(c, path, items)); };
+              return [c, path, hwnd, items] {
+                return null_or(bar::show_tab_menu(c, path, hwnd, items));
+              };
             }},
     Command{"get_registered", Runs::Now,
             [](const Args&, const Caller&) -> Work {

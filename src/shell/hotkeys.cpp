@@ -27,6 +27,9 @@ struct HotkeyState {
   unsigned num_lock = Mod2Mask;
   std::vector<Grabbed> keys;
   bool filtering = false;
+  // The refusal last logged. The bar and the settings window both grab at start, and a grab
+  // that meets the same refusal again has nothing new to say.
+  std::vector<std::string> logged_refusal;
 };
 HotkeyState g_hot;
 
@@ -105,7 +108,8 @@ std::vector<std::string> grab_hotkeys(HotkeyModifier modifier) {
     gdk_window_add_filter(gdk_get_default_root_window(), on_root_event, nullptr);
     g_hot.filtering = true;
   }
-  if (!refused.empty()) {
+  if (!refused.empty() && refused != g_hot.logged_refusal) {
+    g_hot.logged_refusal = refused;
     std::string line = "hotkeys held by another program: ";
     for (std::size_t i = 0; i < refused.size(); ++i) line += (i ? ", " : "") + refused[i];
     logger::log_line("WARN", line);

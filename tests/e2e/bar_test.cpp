@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_process.hpp"
+#include "x11_keys.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"
 
@@ -24,6 +25,7 @@ namespace {
 
 using nlohmann::json;
 using platform::Rect;
+using testing::key_is_free;
 using testing::Probe;
 using testing::TestWin;
 
@@ -114,39 +116,6 @@ std::optional<std::uint32_t> screen_pixel(int x, int y) {
   std::free(r);
   xcb_disconnect(c);
   return out;
-}
-
-// Whether a client may grab the key with this keysym and these modifiers on the root, that is,
-// whether nobody else holds it.
-bool key_is_free(std::uint16_t modifiers, xcb_keysym_t keysym) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return false;
-  }
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  const int count = setup->max_keycode - setup->min_keycode + 1;
-  auto* map = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
-  xcb_keycode_t code = 0;
-  if (map) {
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-    for (int k = 0; k < count && !code; ++k)
-      for (int i = 0; i < map->keysyms_per_keycode; ++i)
-        if (syms[k * map->keysyms_per_keycode + i] == keysym) code = setup->min_keycode + k;
-    std::free(map);
-  }
-  xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
-  bool free = false;
-  if (code) {
-    xcb_generic_error_t* err =
-        xcb_request_check(c, xcb_grab_key_checked(c, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                                                  XCB_GRAB_MODE_ASYNC));
-    free = err == nullptr;
-    std::free(err);
-  }
-  xcb_disconnect(c);
-  return free;
 }
 
 std::string hex(std::optional<std::uint32_t> v) {
@@ -321,6 +290,15 @@ class BarTest : public ::testing::Test {
     EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(attached.id()) == followed; }, 10s))
         << "after the drag at " << describe(probe_.frame_rect(attached.id())) << ", wanted "
         << describe(followed);
+  }
+
+  // Right-clicks the tab and returns its menu once it is on screen.
+  std::optional<Rect> open_tab_menu(const XWindow& bar, const json& tab) {
+    const int x = bar.x + tab["at"]["x"].get<int>(), y = bar.y + tab["at"]["y"].get<int>();
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+    std::optional<Rect> menu;
+    wait_until([&] { return (menu = popup_at(x + 4, y + 4)).has_value(); }, 10s);
+    return menu;
   }
 
   ScreenSize screen_;
@@ -662,15 +640,9 @@ TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   auto snap = wait_strip([](const json& s) { return find_tab(s, "Browser · start page"); });
   ASSERT_TRUE(snap);
   const json& tab = *find_tab(*snap, "Browser · start page");
-  const int tx = bar->x + tab["at"]["x"].get<int>(), ty = bar->y + tab["at"]["y"].get<int>();
 
   // Right-click, then the second of the menu's two items, "시크릿 창".
-  auto open_menu = [&]() -> std::optional<Rect> {
-    xdotool("mousemove " + std::to_string(tx) + " " + std::to_string(ty) + " click 3");
-    std::optional<Rect> menu;
-    wait_until([&] { return (menu = popup_at(tx + 4, ty + 4)).has_value(); }, 10s);
-    return menu;
-  };
+  auto open_menu = [&] { return open_tab_menu(*bar, tab); };
   auto menu = open_menu();
   ASSERT_TRUE(menu) << "no menu at the pointer";
   screenshot("tab-menu");
@@ -694,6 +666,53 @@ TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   EXPECT_EQ(argv_records(argv_file).size(), 2u);
   TestWin later(program_named("chrome2"), {"--title", "later"});
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Browser · later"); }));
+}
+
+TEST_F(BarTest, TabMenuPutsAnAttachedWindowBackAtItsOwnRectangle) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin placed({"--title", "placed", "--pos", "300,400", "--size", "400x300"});
+  TestWin never({"--title", "never", "--pos", "500,450", "--size", "300x200"});
+  ASSERT_TRUE(placed.ok() && never.ok());
+  app().set_eval_script(kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 2; });
+  ASSERT_TRUE(snap);
+  auto open_menu = [&](const std::string& label) {
+    return open_tab_menu(*bar, *find_tab(*snap, label));
+  };
+  const auto own = probe_.frame_rect(placed.id());
+  ASSERT_TRUE(own);
+
+  // Never placed by the program: its menu has only the page's item.
+  auto plain = open_menu("Editor · never");
+  ASSERT_TRUE(plain) << "no menu for the never-attached window";
+  xdotool("key Escape");
+  ASSERT_TRUE(wait_until([&] { return !popup_at(plain->x + 4, plain->y + 4); }, 5s));
+
+  // Attached in fill mode, then put back from its menu's last item.
+  const json& tab = *find_tab(*snap, "Editor · placed");
+  xdotool("mousemove " + std::to_string(bar->x + tab["at"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + tab["at"]["y"].get<int>()) + " click 1");
+  const Rect below = fill_below(kBarX, kBarY, kBarW, kBarH);
+  ASSERT_TRUE(wait_until([&] { return probe_.frame_rect(placed.id()) == below; }, 10s));
+  ASSERT_TRUE(wait_strip([](const json& s) {
+    const json* t = find_tab(s, "Editor · placed");
+    return t && (*t)["cls"] == "tab active";
+  }));
+  auto menu = open_menu("Editor · placed");
+  ASSERT_TRUE(menu) << "no menu for the attached window";
+  EXPECT_GT(menu->h, plain->h) << "the attached window's menu has no put-back item";
+  screenshot("tab-menu-put-back");
+  xdotool("mousemove " + std::to_string(menu->x + 30) + " " +
+          std::to_string(menu->y + menu->h - 14) + " click 1");
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(placed.id()) == own; }, 10s))
+      << "put back at " << describe(probe_.frame_rect(placed.id())) << ", wanted " << describe(own);
+  EXPECT_TRUE(wait_strip([](const json& s) {
+    const json* t = find_tab(s, "Editor · placed");
+    return t && (*t)["cls"] == "tab active detached";
+  })) << "the tab did not turn detached";
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 
 #include "app_process.hpp"
 #include "screen_capture.hpp"
+#include "x11_keys.hpp"
 #include "x11_testwin.hpp"
 
 namespace lumbrex::test {
 namespace {
 
 using nlohmann::json;
+using testing::key_is_free;
 using testing::TestWin;
 
 const std::string kSettingsTitle = "Lumbrex 설정";
@@ -67,6 +69,28 @@ const std::string kWatchPages = R"JS(
       view: [innerWidth, innerHeight],
       stabs: [...document.querySelectorAll('.stab')].map(centre),
       panel: document.querySelector('.panel:not([hidden])').id,
+      // The page wires its controls in the same step as it names start-at-login for Linux.
+      wired: document.getElementById('autostartLabel').textContent === '로그인 시 자동 실행',
+      panes: (({ top, bottom }) => [Math.round(top), Math.round(bottom)])(
+        document.getElementById('panels').getBoundingClientRect()),
+      diag: [...document.querySelectorAll('#diagRows tr')].map((tr) => {
+        const add = tr.querySelector('.d-action button');
+        return {
+          title: tr.querySelector('.d-title').textContent,
+          process: tr.querySelector('.d-process').textContent,
+          tab: tr.querySelector('.d-tab').textContent,
+          reason: tr.querySelector('.d-reason').textContent,
+          add: add ? centre(add) : null,
+        };
+      }),
+      hotkeys: {
+        on: document.getElementById('hotkeys').checked,
+        modifier: document.querySelector('#hotkeyMod input:checked')?.value ?? null,
+        stored: [localStorage.getItem('tc.hotkeys'), localStorage.getItem('tc.hotkeyMod')],
+        held: document.getElementById('hotkeyHeld').textContent,
+        at: centre(document.getElementById('hotkeys')),
+        superAt: centre(document.querySelector('#hotkeyMod input[value="super"]')),
+      },
     }));
   }
 )JS";
@@ -127,10 +151,33 @@ class SettingsTest : public ::testing::Test {
     return nullptr;
   }
 
+  // registered.json once it holds this many records; a discarded value when it never does.
+  json wait_saved(std::size_t records) {
+    json saved;
+    wait_until(
+        [&] {
+          saved = json::parse(home_.read("registered.json").value_or(""), nullptr, false);
+          return saved.is_array() && saved.size() == records;
+        },
+        10s);
+    return saved.is_array() && saved.size() == records ? saved : json(json::value_t::discarded);
+  }
+
+  // The diagnosis row of the window with this title.
+  static const json* row(const json& snap, const std::string& title) {
+    for (const auto& r : snap["diag"])
+      if (r["title"] == title) return &r;
+    return nullptr;
+  }
+
   static bool has(const json& list, const std::string& value) {
     for (const auto& v : list)
       if (v == value) return true;
     return false;
+  }
+
+  void click(const XWindow& window, const json& at) {
+    click(window.inner_x + at["x"].get<int>(), window.inner_y + at["y"].get<int>());
   }
 
   void click(int x, int y) {
@@ -139,6 +186,22 @@ class SettingsTest : public ::testing::Test {
   }
 
   std::optional<XWindow> settings_window() { return app_.wait_for_window(kSettingsTitle); }
+
+  // Starts the program with the watching script, waits for the settings page laid out in its
+  // window and clicks the strip tab at this index.
+  std::optional<XWindow> start_on_panel(int stab) {
+    app_.set_eval_script(kWatchPages, {"main", "settings"});
+    if (!app_.start()) return std::nullopt;
+    auto window = settings_window();
+    if (!window) return std::nullopt;
+    auto shown = wait_report("settings", [&](const json& s) {
+      return s["wired"] == true && s["view"] == json{window->inner_width, window->inner_height};
+    });
+    if (!shown) return std::nullopt;
+    click(*window, (*shown)["stabs"][stab]);
+    if (!testing::run_xdotool("mousemove 0 0")) return std::nullopt;
+    return window;
+  }
 
   TempHome home_;
   AppProcess app_{home_};
@@ -180,14 +243,8 @@ TEST_F(SettingsTest, PickerRegistersAProgramTheBarShowsAtOnceAndTheHiddenWindowK
   // Out of the way, so that no tooltip or hover stands in the pictures.
   ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
 
-  json saved;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        saved = json::parse(home_.read("registered.json").value_or(""), nullptr, false);
-        return saved.is_array() && saved.size() == 4;
-      },
-      10s))
-      << home_.read("registered.json").value_or("<none>");
+  json saved = wait_saved(4);
+  ASSERT_TRUE(saved.is_array()) << home_.read("registered.json").value_or("<none>");
   const json& added = saved[3];
   EXPECT_EQ(added["name"], "pickme");
   EXPECT_EQ(added["match"], "pickme");
@@ -245,6 +302,134 @@ TEST_F(SettingsTest, PickerRegistersAProgramTheBarShowsAtOnceAndTheHiddenWindowK
   ASSERT_TRUE(wait_report("settings", [](const json& s) { return s["panel"] == "panelOther"; }));
   testing::capture_screen("settings-other",
                           testing::Area{again->x, again->y, again->width, again->height});
+}
+
+TEST_F(SettingsTest, HotkeySwitchAndModifierTakeEffectAtOnceAndNameTheKeysHeldElsewhere) {
+  auto window = start_on_panel(1);
+  ASSERT_TRUE(window) << "the settings window never showed its page";
+
+  // Openbox keeps Ctrl+Alt+Left and Right for its desktops; the digits are the program's.
+  constexpr std::uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+  // The box is below the fold: the wheel over the panel brings it into view, as a user's would.
+  ASSERT_TRUE(wait_report("settings", [](const json& s) { return s["panel"] == "panelOther"; }));
+  ASSERT_TRUE(testing::run_xdotool(
+      "mousemove " + std::to_string(window->inner_x + window->inner_width / 2) + " " +
+      std::to_string(window->inner_y + window->inner_height / 2) + " click --repeat 10 5"));
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+  auto other = wait_report("settings", [](const json& s) {
+    auto in_view = [&](const json& at) {
+      return at["y"] > s["panes"][0] && at["y"] < s["panes"][1];
+    };
+    return in_view(s["hotkeys"]["at"]) && in_view(s["hotkeys"]["superAt"]);
+  });
+  ASSERT_TRUE(other) << "the hotkey box never scrolled into view";
+  const json& keys = (*other)["hotkeys"];
+  EXPECT_EQ(keys["on"], true);
+  EXPECT_EQ(keys["modifier"], "ctrl_alt");
+  EXPECT_EQ(keys["held"], "다른 프로그램이 이미 사용 중인 단축키: Ctrl+Alt+Left, Ctrl+Alt+Right");
+  EXPECT_FALSE(key_is_free(kCtrlAlt, '1'));
+  testing::capture_screen("settings-hotkeys",
+                          testing::Area{window->x, window->y, window->width, window->height});
+
+  // Off: every key goes back at once, and the warning with them.
+  click(*window, keys["at"]);
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+  auto off = wait_report("settings", [](const json& s) {
+    return s["hotkeys"]["on"] == false && s["hotkeys"]["held"] == "";
+  });
+  ASSERT_TRUE(off);
+  EXPECT_EQ((*off)["hotkeys"]["stored"], json::parse(R"(["off", "ctrl_alt"])"));
+  EXPECT_TRUE(wait_until([] { return key_is_free(kCtrlAlt, '1'); }, 5s));
+
+  // Super chosen while off grabs nothing; on again, its keys are taken and Ctrl+Alt's stay free.
+  // The warning's line went, so the box moved up: the places come from the newest report.
+  click(*window, (*off)["hotkeys"]["superAt"]);
+  auto chosen = wait_report("settings", [](const json& s) {
+    return s["hotkeys"]["stored"] == json::parse(R"(["off", "super"])");
+  });
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(key_is_free(XCB_MOD_MASK_4, '1'));
+  click(*window, (*chosen)["hotkeys"]["at"]);
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+  auto super = wait_report("settings", [](const json& s) {
+    return s["hotkeys"]["stored"] == json::parse(R"(["on", "super"])");
+  });
+  ASSERT_TRUE(super);
+  EXPECT_EQ((*super)["hotkeys"]["held"], "");
+  EXPECT_TRUE(wait_until([] { return !key_is_free(XCB_MOD_MASK_4, '1'); }, 5s));
+  EXPECT_TRUE(key_is_free(kCtrlAlt, '1'));
+
+  // The bar and this window both met the window manager's keys: one line says so.
+  int warned = 0;
+  for (const auto& line : app_.log_lines())
+    warned += line.find("hotkeys held by another program: Ctrl+Alt+Left, Ctrl+Alt+Right") !=
+              std::string::npos;
+  EXPECT_EQ(warned, 1);
+}
+
+TEST_F(SettingsTest, DiagnosisGivesEachWindowsReasonAndRegistersTheOneThatLacksARecord) {
+  home_.write("registered.json", R"([{"id":"u1","name":"Browser","match":"firefox"}])");
+  run_program("firefox", "Start page - Browser");
+  run_program("unlisted", "needs a record");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--title", "put away", "--iconic"},
+        std::vector<std::string>{"--title", "elsewhere", "--desktop", "1"},
+        std::vector<std::string>{"--title", "a palette", "--type", "utility"}}) {
+    programs_.push_back(std::make_unique<TestWin>(args));
+    ASSERT_TRUE(programs_.back()->ok()) << args[1];
+  }
+  auto window = start_on_panel(2);
+  ASSERT_TRUE(window) << "the settings window never showed its page";
+
+  const std::vector<std::string> titles = {
+      "Start page - Browser", "needs a record", "put away", "elsewhere", "a palette",
+      kSettingsTitle};
+  auto listed = wait_report("settings", [&](const json& s) {
+    if (s["panel"] != "panelDiagnosis") return false;
+    for (const auto& t : titles)
+      if (!row(s, t)) return false;
+    return true;
+  });
+  ASSERT_TRUE(listed) << "the diagnosis never listed every window";
+  struct Want {
+    std::string title, tab, reason;
+    bool can_register;
+  };
+  for (const Want& w : std::vector<Want>{
+           {"Start page - Browser", "예", "등록된 프로그램과 일치: Browser", false},
+           {"needs a record", "아니오", "일치하는 등록 프로그램이 없음", true},
+           {"put away", "아니오", "최소화되었거나 숨겨진 창", false},
+           {"elsewhere", "아니오", "다른 작업 공간에 있는 창", false},
+           {"a palette", "아니오", "일반 창이 아님 (도크, 메뉴, 도구 창 등)", false},
+           {kSettingsTitle, "아니오", "Lumbrex 자신의 창", false},
+       }) {
+    SCOPED_TRACE(w.title);
+    const json& r = *row(*listed, w.title);
+    EXPECT_EQ(r["tab"], w.tab);
+    EXPECT_EQ(r["reason"], w.reason);
+    EXPECT_EQ(!r["add"].is_null(), w.can_register);
+  }
+  testing::capture_screen("settings-diagnosis",
+                          testing::Area{window->x, window->y, window->width, window->height});
+
+  // "등록" adds the record, and the bar shows the tab without waiting for its poll.
+  const json& add = (*row(*listed, "needs a record"))["add"];
+  ASSERT_LT(add["y"].get<int>(), window->inner_height) << "the button is out of view";
+  click(*window, add);
+  ASSERT_TRUE(testing::run_xdotool("mousemove 0 0"));
+  json saved = wait_saved(2);
+  ASSERT_TRUE(saved.is_array()) << home_.read("registered.json").value_or("<none>");
+  EXPECT_EQ(saved[1]["name"], "unlisted");
+  EXPECT_EQ(saved[1]["match"], "unlisted");
+  EXPECT_TRUE(wait_report(
+      "strip", [](const json& s) { return has(s["tabs"], "unlisted · needs a record"); }, 10s))
+      << "the bar did not show the registered program's tab";
+  auto after = wait_report("settings", [](const json& s) {
+    const json* r = row(s, "needs a record");
+    return r && (*r)["tab"] == "예";
+  });
+  ASSERT_TRUE(after) << "the row did not turn into a tab";
+  EXPECT_EQ((*row(*after, "needs a record"))["reason"], "등록된 프로그램과 일치: unlisted");
 }
 
 }  // namespace

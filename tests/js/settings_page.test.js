@@ -212,6 +212,77 @@ describe('other settings', () => {
     assert.equal(broken.q('#autostartHint').textContent, '자동 실행 상태를 읽을 수 없습니다: no config dir');
   });
 
+  describe('jump-to-tab keys', () => {
+    const heldUnderOpenbox = ({ enabled, modifier }) => ({
+      enabled,
+      modifier,
+      held: enabled && modifier === 'ctrl_alt' ? ['Ctrl+Alt+Left', 'Ctrl+Alt+Right'] : [],
+    });
+    const radio = (p, value) => p.q(`#hotkeyMod input[value="${value}"]`);
+    const shown = (p) => ({
+      on: p.q('#hotkeys').checked,
+      modifier: p.qa('#hotkeyMod input').filter((r) => r.checked).map((r) => r.value),
+      dim: p.q('#hotkeyMod').classList.contains('dim'),
+      held: p.q('#hotkeyHeld').textContent,
+    });
+
+    test('on with Ctrl+Alt at first; each change is stored and grabbed at once, and the held keys follow', async () => {
+      const p = await settingsPage({ hotkeys: heldUnderOpenbox });
+      const ls = p.window.localStorage;
+      const held = '다른 프로그램이 이미 사용 중인 단축키: Ctrl+Alt+Left, Ctrl+Alt+Right';
+      assert.deepEqual(shown(p), { on: true, modifier: ['ctrl_alt'], dim: false, held });
+
+      await p.change(radio(p, 'super'), true);
+      assert.equal(ls.getItem('tc.hotkeyMod'), 'super');
+      assert.deepEqual(shown(p), { on: true, modifier: ['super'], dim: false, held: '' });
+
+      await p.change(p.q('#hotkeys'), false);
+      assert.equal(ls.getItem('tc.hotkeys'), 'off');
+      assert.deepEqual(shown(p), { on: false, modifier: ['super'], dim: true, held: '' });
+
+      await p.change(radio(p, 'ctrl_alt'), true);
+      await p.change(p.q('#hotkeys'), true);
+      assert.deepEqual(shown(p), { on: true, modifier: ['ctrl_alt'], dim: false, held });
+      assert.deepEqual(
+        p.bridge.called('hotkeys.set').map((c) => c.args),
+        [
+          { enabled: true, modifier: 'ctrl_alt' },
+          { enabled: true, modifier: 'super' },
+          { enabled: false, modifier: 'super' },
+          { enabled: false, modifier: 'ctrl_alt' },
+          { enabled: true, modifier: 'ctrl_alt' },
+        ],
+      );
+
+      // What was stored is what the window opens with, and what it grabs.
+      const again = await settingsPage({ storage: { 'tc.hotkeys': 'off', 'tc.hotkeyMod': 'super' }, hotkeys: heldUnderOpenbox });
+      assert.deepEqual(shown(again), { on: false, modifier: ['super'], dim: true, held: '' });
+      assert.deepEqual(again.bridge.called('hotkeys.set').map((c) => c.args), [{ enabled: false, modifier: 'super' }]);
+    });
+
+    test('a failed grab is said (logged at open); a slow earlier answer never overwrites the latest', async () => {
+      let answer = () => {
+        throw new Error('no X display');
+      };
+      const p = await settingsPage({ hotkeys: (o) => answer(o) });
+      assert.equal(shown(p).held, '');
+      assert.ok(p.bridge.logs().includes('WARN [settings] hotkeys not applied: no X display'), p.bridge.logs().join('\n'));
+
+      await p.change(radio(p, 'super'), true);
+      assert.equal(shown(p).held, '변경 실패: no X display');
+
+      let late;
+      answer = () => new Promise((resolve) => (late = () => resolve({ held: ['Super+1'] })));
+      await p.change(p.q('#hotkeys'), false);
+      answer = heldUnderOpenbox;
+      await p.change(p.q('#hotkeys'), true);
+      await p.change(radio(p, 'ctrl_alt'), true);
+      late();
+      await settle();
+      assert.equal(shown(p).held, '다른 프로그램이 이미 사용 중인 단축키: Ctrl+Alt+Left, Ctrl+Alt+Right');
+    });
+  });
+
   test('the update check opens the update window once, and says when there is nothing or a failure', async () => {
     let answer = { update_available: true, version: '0.2.0' };
     const p = await settingsPage({

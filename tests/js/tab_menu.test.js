@@ -5,7 +5,7 @@ import { barPage, settle, win } from './support/page.js';
 
 const rightClick = (p, el) => el.dispatchEvent(new p.window.MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
 
-test('a right-click asks for the tab\'s menu with its path; Linux sends no administrator items', async () => {
+test('a right-click asks for the tab\'s menu with its path and window; Linux sends no administrator items', async () => {
   const p = barPage({
     storage: { 'tc.mode': 'all' },
     windows: [win(1, 'code', 'main.c', '/usr/share/code/code'), win(2, 'xterm', 't')],
@@ -18,8 +18,8 @@ test('a right-click asks for the tab\'s menu with its path; Linux sends no admin
   await settle();
   const sent = p.bridge.calls.filter((c) => c.cmd === 'show_tab_menu').map((c) => c.args);
   assert.deepEqual(sent, [
-    { path: '/usr/share/code/code', items: [{ label: '새 창', args: '-n' }] },
-    { path: '', items: [{ label: '새 창 열기', args: '' }] },
+    { path: '/usr/share/code/code', hwnd: 1, items: [{ label: '새 창', args: '-n' }] },
+    { path: '', hwnd: 2, items: [{ label: '새 창 열기', args: '' }] },
   ]);
 });
 

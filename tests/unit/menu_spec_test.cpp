@@ -9,7 +9,7 @@ namespace {
 
 TEST(MenuSpec, MissingFieldsTakeTheirDefaultsAndOtherKeysAreIgnored) {
   auto items = menu_specs("show_tab_menu", "items", nlohmann::json::parse(R"([
-    {"label": "새 창", "args": "-n", "icon": "x"},
+    {"label": "새 창", "args": "-n", "icon": "x", "put_back": true},
     {"sep": true},
     {"label": "관리자 권한으로 실행", "admin": true, "args": null},
     {}
@@ -18,6 +18,7 @@ TEST(MenuSpec, MissingFieldsTakeTheirDefaultsAndOtherKeysAreIgnored) {
   EXPECT_EQ(items[0].label, "새 창");
   EXPECT_EQ(items[0].args, "-n");
   EXPECT_FALSE(items[0].sep);
+  EXPECT_FALSE(items[0].put_back) << "a page cannot make an item move windows";
   EXPECT_TRUE(items[1].sep);
   EXPECT_EQ(items[1].label, "");
   EXPECT_TRUE(items[2].admin);

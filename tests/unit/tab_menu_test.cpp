@@ -73,7 +73,7 @@ TEST_F(TabMenuTest, ChosenItemStartsTheProgramWithItsArgsSplitOnWhiteSpace) {
   for (const auto& c : cases) {
     SCOPED_TRACE("args \"" + c.args + "\"");
     fs::remove(record());
-    remember_tab_menu(program_.string(), {{.label = "새 창", .args = c.args}});
+    remember_tab_menu(program_.string(), 0, {{.label = "새 창", .args = c.args}});
     EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
     auto argv = recorded_argv();
     ASSERT_TRUE(argv) << "the program never ran";
@@ -87,14 +87,15 @@ TEST_F(TabMenuTest, ChosenItemStartsTheProgramWithItsArgsSplitOnWhiteSpace) {
 }
 
 TEST_F(TabMenuTest, OnlyTheNewestMenusItemsAndNoSeparatorLaunch) {
-  auto made = remember_tab_menu(program_.string(), {{.label = "a"}, {.sep = true}, {.label = "b"}});
+  auto made =
+      remember_tab_menu(program_.string(), 0, {{.label = "a"}, {.sep = true}, {.label = "b"}});
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0].id, "tabmenu_0");
   EXPECT_EQ(made[1].id, "tabmenu_2");
   EXPECT_FALSE(handle_tab_menu_event("tabmenu_1"));
 
   // A second tab's menu before anything was chosen from the first.
-  remember_tab_menu(program_.string(), {{.label = "only"}});
+  remember_tab_menu(program_.string(), 0, {{.label = "only"}});
   for (const char* stale : {"tabmenu_2", "tabmenu_1", "tabmenu_", "tabmenu_00", "tray_quit"})
     EXPECT_FALSE(handle_tab_menu_event(stale)) << stale;
   // Nothing was started by any of them: the one live id still starts the program once.
@@ -104,16 +105,44 @@ TEST_F(TabMenuTest, OnlyTheNewestMenusItemsAndNoSeparatorLaunch) {
 }
 
 TEST_F(TabMenuTest, EmptyPathLaunchesNothingAndAMissingProgramIsLogged) {
-  remember_tab_menu("", {{.label = "새 창 열기"}});
+  remember_tab_menu("", 0, {{.label = "새 창 열기"}});
   EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
   EXPECT_EQ(log_text().find("tab menu"), std::string::npos);
 
   const std::string gone = (home_.home() / "bin" / "removed").string();
-  remember_tab_menu(gone, {{.label = "새 창", .args = "-n"}});
+  remember_tab_menu(gone, 0, {{.label = "새 창", .args = "-n"}});
   EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
   const std::string log = log_text();
   EXPECT_NE(log.find("[ERROR] tab menu open 실패 " + gone + ": "), std::string::npos) << log;
   EXPECT_EQ(log.find("[INFO] tab menu:"), std::string::npos) << log;
+}
+
+TEST_F(TabMenuTest, PutBackFollowsASeparatorActsOnTheTabsWindowAndNeverLaunches) {
+  const std::vector<MenuSpec> page = {{.label = "새 창", .args = "-n"}};
+  EXPECT_EQ(with_put_back(page, false).size(), 1u);
+  auto items = with_put_back(page, true);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_TRUE(items[1].sep);
+  EXPECT_EQ(items[2].label, kPutBackLabel);
+  EXPECT_TRUE(items[2].put_back);
+
+  auto made = remember_tab_menu(program_.string(), 77, items);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].put_back, std::nullopt);
+  EXPECT_EQ(made[1].id, "tabmenu_2");
+  EXPECT_EQ(made[1].put_back, 77);
+
+  // Window 77 was never placed: the choice is said in the log, and the program is not started.
+  EXPECT_TRUE(handle_tab_menu_event("tabmenu_2"));
+  const std::string log = log_text();
+  EXPECT_NE(log.find("[WARN] tab menu put back failed: no earlier place is known"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(fs::exists(record()));
+
+  // A newer menu without the item: its id no longer acts.
+  remember_tab_menu(program_.string(), 77, with_put_back(page, false));
+  EXPECT_FALSE(handle_tab_menu_event("tabmenu_2"));
 }
 
 TEST(TabMenuIds, OnlyTabMenuIdsGoToTheTabMenu) {

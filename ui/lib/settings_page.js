@@ -1,6 +1,7 @@
 // The settings window's page: the registered list with its options, the picker of running
-// programs, the other settings, the window diagnosis and the links. The window lives for the
-// whole run (closing only hides it), so the page re-reads everything it shows on every focus.
+// programs, the other settings (the jump-to-tab keys in hotkey_settings.js), the window
+// diagnosis and the links. The window lives for the whole run (closing only hides it), so the
+// page re-reads the list and the windows on every focus.
 import { applyStyleVars, DEFAULT_WEIGHT, panelStyleVars, THEMES, themeById } from '../themes.js';
 import { autostart, currentWindow, emit, errorText, invoke, openUrl } from './native.js';
 import { isRegistered, pickerEntries, processHint } from './picker.js';
@@ -8,6 +9,7 @@ import { programOptions, readRegistered } from './registered.js';
 import { addRecord, isRecord, removeRecord, setRecordField, toggleRecord } from './registered_edit.js';
 import { siteLabel, siteUrl } from './site_links.js';
 import { openUpdateWindow } from './update_window.js';
+import { createHotkeySettings } from './hotkey_settings.js';
 import { createStore } from './store.js';
 import { diagnosisRows } from './window_diagnosis.js';
 
@@ -46,6 +48,8 @@ export function createSettingsPage({ doc, win, storage, platform }) {
   function log(level, msg) {
     invoke('log_event', { level, msg: `[settings] ${msg}` }).catch(ignore);
   }
+
+  const hotkeySettings = createHotkeySettings({ $, store, log });
 
   // An unusable cache is an empty list here; unlike a bar, this page writes no defaults.
   function currentList() {
@@ -471,6 +475,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     });
     $('weight').addEventListener('change', () => store.set('tc.weight', $('weight').value));
     $('autostart').addEventListener('change', changeAutostart);
+    hotkeySettings.connect();
     $('updateCheck').addEventListener('click', checkUpdate);
     $('diagRefresh').addEventListener('click', renderDiagnosis);
     $('closeBtn').addEventListener('click', hide);
@@ -494,7 +499,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     const picked = renderPicker();
     renderThemes();
     renderWeight();
-    const loaded = Promise.all([loadAutostart(), loadSite()]);
+    const loaded = Promise.all([loadAutostart(), loadSite(), hotkeySettings.start()]);
     connectControls();
     await Promise.all([picked, loaded]);
   }

@@ -1,4 +1,5 @@
-// The tab's right-click menu: new windows of the tab's application.
+// The tab's right-click menu: new windows of the tab's application. The native side adds the
+// item that puts the window back where it was, when it knows that place.
 import { jumpItemsFor } from './jump_items.js';
 import { errorText, invoke } from './native.js';
 
@@ -9,6 +10,7 @@ export function installTabMenu(ctx) {
     try {
       await invoke('show_tab_menu', {
         path: tab.path || '',
+        hwnd,
         items: jumpItemsFor(tab.process, { admin: ctx.platform === 'windows' }),
       });
     } catch (e) {

@@ -1,6 +1,13 @@
 // A stand-in for ui/bridge.js: commands answered by per-test handlers, every call recorded,
 // window events fired by hand.
-export function fakeBridge({ label = 'main', commands = {}, position = { x: 0, y: 0 }, scale = 1 } = {}) {
+// hotkeys: answers lumbrex.hotkeys.set; by default every key is free.
+export function fakeBridge({
+  label = 'main',
+  commands = {},
+  position = { x: 0, y: 0 },
+  scale = 1,
+  hotkeys = (options) => ({ ...options, held: [] }),
+} = {}) {
   const calls = [];
   const listeners = new Map();
   const windowHandlers = { moved: [], resized: [], focus: [], close: [] };
@@ -66,7 +73,7 @@ export function fakeBridge({ label = 'main', commands = {}, position = { x: 0, y
     hotkeys: {
       set: async (options) => {
         calls.push({ cmd: 'hotkeys.set', args: options });
-        return { ...options, held: [] };
+        return hotkeys(options);
       },
     },
 

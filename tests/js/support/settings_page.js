@@ -11,13 +11,15 @@ const html = readFileSync(new URL('../../../ui/settings.html', import.meta.url),
 const keepOpen = readFileSync(new URL('../../../ui/settings_early.js', import.meta.url), 'utf8');
 
 // file: the text of registered.json as get_registered gives it; set_registered replaces it.
-export async function settingsPage({ file = '', windows = [], storage = {}, platform = 'linux', commands = {} } = {}) {
+// hotkeys: answers lumbrex.hotkeys.set (see fake_bridge.js).
+export async function settingsPage({ file = '', windows = [], storage = {}, platform = 'linux', commands = {}, hotkeys } = {}) {
   const dom = new JSDOM(html, { url: 'http://localhost/', runScripts: 'outside-only' });
   const { window } = dom;
   for (const [k, v] of Object.entries(storage)) window.localStorage.setItem(k, v);
   const disk = { file, windows };
   const bridge = fakeBridge({
     label: 'settings',
+    ...(hotkeys && { hotkeys }),
     commands: {
       get_registered: () => disk.file,
       // Written a moment later, as a real write is, so a page that does not wait is seen.
@@ -72,7 +74,7 @@ export async function settingsPage({ file = '', windows = [], storage = {}, plat
       await settle();
     },
     change: async (el, value) => {
-      if (el.type === 'checkbox') el.checked = value;
+      if (el.type === 'checkbox' || el.type === 'radio') el.checked = value;
       else el.value = value;
       el.dispatchEvent(new window.Event('change', { bubbles: true }));
       await settle();
