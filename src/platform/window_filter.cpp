@@ -59,9 +59,10 @@ std::optional<Exclusion> shown_exclusion(const WindowFacts& f, const ListRules& 
 }  // namespace
 
 std::optional<Exclusion> exclusion(const WindowFacts& f, const ListRules& rules) {
+  // Our own bars are also kept above; "ours" is the answer that explains them.
+  if (f.pid && *f.pid == rules.own_pid) return Exclusion::own_window;
   if (auto e = shown_exclusion(f, rules)) return e;
   if (!f.pid) return Exclusion::no_owner;
-  if (*f.pid == rules.own_pid) return Exclusion::own_window;
   return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include "http_server.hpp"
 #include "telemetry/event.hpp"
 #include "temp_home.hpp"
+#include "wait.hpp"
 
 namespace lumbrex::telemetry {
 namespace {
@@ -48,18 +49,23 @@ class Telemetry : public ::testing::Test {
     });
   }
 
-  // The types of the reports the server has had once every report started so far has landed:
-  // the exit report, sent on this thread, goes last, and the ones before it were started
-  // earlier on threads of their own.
-  std::vector<std::string> settled_types() {
+  // The types of the reports other than exit reports the server has had, once `expected` of
+  // them have landed (they travel on threads of their own, in no set order) and an exit report,
+  // sent on this thread, has shown that nothing more was on its way before it.
+  std::vector<std::string> settled_types(std::size_t expected) {
+    auto others = [&] {
+      std::vector<std::string> types;
+      for (const auto& r : server_.requests()) {
+        auto type = nlohmann::json::parse(r.body)["events"][0]["type"].get<std::string>();
+        if (type != "exit") types.push_back(type);
+      }
+      return types;
+    };
+    testing::wait_until([&] { return others().size() >= expected; });
     std::size_t before = server_.requests().size();
     send_exit(0);
     EXPECT_TRUE(server_.wait_for_requests(before + 1));
-    std::vector<std::string> types;
-    for (const auto& r : server_.requests()) {
-      auto type = nlohmann::json::parse(r.body)["events"][0]["type"].get<std::string>();
-      if (type != "exit") types.push_back(type);
-    }
+    auto types = others();
     std::sort(types.begin(), types.end());
     return types;
   }
@@ -101,7 +107,7 @@ TEST_F(Telemetry, FreshInstallationSendsInstallAndLaunchAndKeepsItsFiles) {
 
   // The next start of the same version only says it started, with the same id.
   on_startup();
-  EXPECT_EQ(settled_types(), (Types{"install", "launch", "launch"}));
+  EXPECT_EQ(settled_types(3), (Types{"install", "launch", "launch"}));
   EXPECT_EQ(home_.read("client_id"), id);
 }
 
@@ -110,7 +116,7 @@ TEST_F(Telemetry, AStartAfterAnotherVersionSendsUpdateAndRecordsThisOne) {
   home_.write("install_sent", "1");
   home_.write("last_version", "0.1.79\n");
   on_startup();
-  EXPECT_EQ(settled_types(), (Types{"launch", "update"}));
+  EXPECT_EQ(settled_types(2), (Types{"launch", "update"}));
   EXPECT_EQ(home_.read("last_version"), "0.1.80");
   for (const auto& r : server_.requests())
     EXPECT_EQ(nlohmann::json::parse(r.body)["client_id"], "stored-id");
@@ -165,7 +171,7 @@ TEST_F(Telemetry, ABlankClientIdIsReplacedAndTheNewOneSent) {
   home_.write("client_id", " \n\t");
   home_.write("install_sent", "1");
   on_startup();
-  EXPECT_EQ(settled_types(), (Types{"launch"}));
+  EXPECT_EQ(settled_types(1), (Types{"launch"}));
   auto id = home_.read("client_id");
   ASSERT_TRUE(id);
   EXPECT_EQ(id->size(), 36u);
@@ -178,17 +184,17 @@ TEST_F(Telemetry, TurningReportsOnRunsTheStartUpReportUnlessTheyWereAlreadyGrant
   EXPECT_EQ(consent_status(), "undecided");
   set_telemetry(true);
   EXPECT_EQ(home_.read("telemetry_consent"), "granted");
-  EXPECT_EQ(settled_types(), (Types{"launch"}));
+  EXPECT_EQ(settled_types(1), (Types{"launch"}));
 
   home_.write("telemetry_consent", " granted\n");
   set_telemetry(true);
   EXPECT_EQ(home_.read("telemetry_consent"), "granted");  // rewritten, and nothing sent
-  EXPECT_EQ(settled_types(), (Types{"launch"}));
+  EXPECT_EQ(settled_types(1), (Types{"launch"}));
 
   set_telemetry(false);
   EXPECT_EQ(consent_status(), "denied");
   set_telemetry(true);  // from denied: reports again
-  EXPECT_EQ(settled_types(), (Types{"launch", "launch"}));
+  EXPECT_EQ(settled_types(2), (Types{"launch", "launch"}));
 }
 
 TEST_F(Telemetry, WithoutAServiceNothingIsSentButTheFilesAreKept) {
