@@ -114,7 +114,16 @@ TEST_F(DockButtons, LeftFullAndRightDockTheBarAndItsStripPushesAFilledWindow) {
   bar = click(*bar, "dockL", {0, kPanel, half, 36});
   ASSERT_TRUE(bar) << "dockL";
   const std::string ctrl = std::to_string(bar->id);
-  EXPECT_TRUE(app_->wait_for_log("reserve top ctrl=" + ctrl));
+  // Reserved by the dock, or by the page's own request if that came first.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (const auto& line : app_->log_lines())
+          if (line.find("reserve top ctrl=" + ctrl) != std::string::npos ||
+              line.find("reserve_if_docked ctrl=" + ctrl + " bar_top=25 ") != std::string::npos)
+            return true;
+        return false;
+      },
+      10s));
   bar = click(*bar, "dockT", {0, kPanel, width_, 36});
   ASSERT_TRUE(bar) << "dockT";
   bar = click(*bar, "dockR", {half, kPanel, width_ - half, 36});
