@@ -142,10 +142,11 @@ class Banner : public ::testing::Test {
   }
 
   TempHome home_;
-  LoopbackServer server_;
+  // What the handlers touch comes first, so that it outlives the server's threads.
   std::mutex mutex_;
   std::string answer_, page_;
   std::optional<std::string> marker_at_request_;
+  LoopbackServer server_;
   std::unique_ptr<AppProcess> app_;
 };
 

@@ -21,10 +21,11 @@ constexpr const char* kKey = "QLBXPK01a1B2c3D4e5F6g7H8i9J0k1L2m3N4o5P6";
 
 TEST(Telemetry, StartUpReportCommandsAndAnExitThatTheServiceNeverAnswers) {
   TempHome home;
-  LoopbackServer server;
+  // What the handler touches comes first, so that it outlives the server's threads.
   std::mutex mutex;
   std::vector<json> bodies;  // as they arrive, also those never answered
   std::atomic<bool> release{false};
+  LoopbackServer server;
   server.routes().Post(kPath, [&](const httplib::Request& req, httplib::Response& res) {
     auto body = json::parse(req.body, nullptr, false);
     {

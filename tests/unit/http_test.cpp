@@ -61,8 +61,9 @@ TEST(Http, StreamsTheBodyAndStopsWhenTheReaderSaysSo) {
 }
 
 TEST(Http, FailsWithinItsTimeLimitAndOnlySpeaksHttp) {
-  LoopbackServer server;
+  // Declared first, so that it outlives the server whose handler waits on it.
   std::atomic<bool> release{false};
+  LoopbackServer server;
   server.routes().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
     while (!release) std::this_thread::sleep_for(10ms);
     res.set_content("late", "text/plain");

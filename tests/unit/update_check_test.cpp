@@ -55,11 +55,12 @@ class UpdateCheck : public ::testing::Test {
   }
 
   TempHome home_;
-  LoopbackServer server_{Scheme::https};
-  testing::ScopedEnv env_;
+  // What the handler reads comes first, so that it outlives the server's threads.
   std::mutex answer_mutex_;
   int status_ = 200;
   std::string body_;
+  LoopbackServer server_{Scheme::https};
+  testing::ScopedEnv env_;
 };
 
 TEST_F(UpdateCheck, AsksWithTheExactQueryKeepsAndLogsWhateverJsonComes) {
