@@ -27,7 +27,8 @@ struct ScreenCache {
   std::optional<std::chrono::steady_clock::time_point> taken;
   std::vector<ScreenInfo> list;
 };
-ScreenCache g_cache;
+// Never destroyed: the reservation watcher thread may still ask while the process exits.
+ScreenCache& g_cache = *new ScreenCache;
 
 // The docks' reservations: struts of the clients that are on screen now.
 std::vector<Strut> dock_struts(const X11& x, const std::vector<xcb_window_t>& clients, int root_w,
