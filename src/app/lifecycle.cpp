@@ -71,11 +71,15 @@ void on_exit_requested() {
   }
 }
 
-void on_exit() { logger::session_clean_exit(); }
+void on_exit() {
+  platform::stop_reserve_watch();
+  logger::session_clean_exit();
+}
 
 void on_display_lost() {
   // Losing the display at logout is an end, not a crash: the next start must not warn.
   logger::log_line("WARN", "X display connection lost; exiting");
+  platform::stop_reserve_watch();
   logger::session_clean_exit();
   logger::flush_for(std::chrono::seconds(2));
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -132,12 +133,22 @@ void push_all(const ReservationTable& active, const std::vector<ScreenInfo>& lis
   }
 }
 
+// The watcher ends before the process does: its ticks use the X connection and caches that
+// the exit tears down.
+std::atomic<bool> g_stop{false};
+std::atomic<bool> g_running{false};
+
 void watch_loop() {
   pthread_setname_np(pthread_self(), "lumbrex-reserve");
-  for (;;) {
-    std::this_thread::sleep_for(reserve::kTickPeriod);
+  constexpr auto kSlice = std::chrono::milliseconds(10);
+  while (!g_stop) {
+    for (auto slept = std::chrono::milliseconds(0); slept < reserve::kTickPeriod && !g_stop;
+         slept += kSlice)
+      std::this_thread::sleep_for(kSlice);
+    if (g_stop) break;
     logger::run_logging_exceptions("reserve watch tick", watch_tick);
   }
+  g_running = false;
 }
 
 }  // namespace
@@ -146,11 +157,19 @@ void start_reserve_watch() {
   static std::once_flag started;
   std::call_once(started, [] {
     try {
+      g_running = true;
       std::thread(watch_loop).detach();
     } catch (const std::system_error&) {
-      // No watcher, no reservation; the bars work without one.
+      g_running = false;  // no watcher, no reservation; the bars work without one
     }
   });
+}
+
+void stop_reserve_watch() {
+  g_stop = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (g_running && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void reserve_top(std::int64_t bar, int thickness) {

@@ -10,6 +10,9 @@ namespace lumbrex::platform {
 // Starts the thread "lumbrex-reserve", which runs watch_tick every 350 ms for as long as the
 // process lives. Once; later calls do nothing. A thread that cannot start means no reservation.
 void start_reserve_watch();
+// Ends the watcher and waits (at most 2 s) for its last tick; at exit, before the X connection
+// and the caches it uses go away.
+void stop_reserve_watch();
 
 // One pass: drops reservations of bars that left the top or closed, takes those of watched
 // bars docked at the top, and pushes the windows under each reserved strip.
