@@ -453,6 +453,9 @@ TEST_F(TrayTest, WithoutASessionBusOrAfterItGoesTheBarsKeepWorking) {
   // No bus at all from the start.
   AppProcess without(home_);
   without.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.home() / "no-bus").string());
+  // The accessibility bridge needs the bus too; without one it keeps a few bytes it never frees,
+  // which the sanitizer run would count against this program.
+  without.set_env("NO_AT_BRIDGE", "1");
   ASSERT_TRUE(without.start());
   EXPECT_TRUE(without.wait_for_log("[main] bar ready"));
   EXPECT_TRUE(without.wait_for_window(kBarTitle));
