@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_process.hpp"
+#include "screen_capture.hpp"
 #include "x11_keys.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"
@@ -80,22 +81,11 @@ const std::string kWaitForSignal = R"JS(
   };
 )JS";
 
-void xdotool(const std::string& args) {
-  const std::string cmd = "xdotool " + args;
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-std::filesystem::path screens_dir() {
-  auto dir = std::filesystem::path(LUMBREX_PATH).parent_path() / "e2e-screens";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+void xdotool(const std::string& args) { ASSERT_TRUE(testing::run_xdotool(args)) << args; }
 
 // Keeps a picture of the whole screen for a person to look at; not part of any check.
 void screenshot(const std::string& name) {
-  const auto file = screens_dir() / (name + ".png");
-  const std::string cmd = "import -window root '" + file.string() + "' 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) std::cerr << "no screenshot " << file << "\n";
+  if (!testing::capture_screen(name)) std::cerr << "no screenshot " << name << "\n";
 }
 
 // The colour of one screen pixel as 0xRRGGBB, read from the X server itself.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app_process.hpp"
+#include "screen_capture.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"
 
@@ -138,10 +139,7 @@ TEST_F(DockButtons, LeftFullAndRightDockTheBarAndItsStripPushesAFilledWindow) {
   EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(filled.id()) == below; }, 10s));
   EXPECT_TRUE(app_->wait_for_log("clamp win=" + std::to_string(filled.id()) + " display="));
   // For a person to look at; not part of any check.
-  const auto dir = std::filesystem::path(LUMBREX_PATH).parent_path() / "e2e-screens";
-  std::filesystem::create_directories(dir);
-  (void)!std::system(
-      ("import -window root '" + (dir / "dock-right.png").string() + "' 2>/dev/null").c_str());
+  (void)testing::capture_screen("dock-right");
 }
 
 }  // namespace
