@@ -49,7 +49,10 @@ Status setup() {
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::start_reserve_watch();
-  platform::window_model::set_listener([] { shell::emit("windows-changed", nullptr); });
+  platform::window_model::set_listener([] {
+    shell::emit("windows-changed", nullptr);
+    platform::nudge_reserve_watch();
+  });
   update::install_app_hooks(
       {.progress = [](const nlohmann::json& p) { shell::emit("update-progress", p, "update"); },
        .request_exit = [] { shell::request_exit(0); }});

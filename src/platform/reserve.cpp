@@ -3,8 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +20,7 @@
 #include "platform/reserve_push.hpp"
 #include "platform/reserve_rules.hpp"
 #include "platform/screens.hpp"
+#include "platform/window_model.hpp"
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
 
@@ -133,22 +134,51 @@ void push_all(const ReservationTable& active, const std::vector<ScreenInfo>& lis
   }
 }
 
+bool holding_any() {
+  auto& r = reservations();
+  std::lock_guard lock(r.mu);
+  return !r.by_display.empty();
+}
+
 // The watcher ends before the process does: its ticks use the X connection and caches that
-// the exit tears down.
-std::atomic<bool> g_stop{false};
-std::atomic<bool> g_running{false};
+// the exit tears down. It sleeps on a condition, so that it costs nothing between ticks.
+struct WatchState {
+  std::mutex mu;
+  std::condition_variable wake;
+  bool stop = false;
+  bool nudged = false;
+  bool running = false;
+};
+WatchState& watch_state() {
+  static auto* s = new WatchState;  // outlives every static destructor, like the tables
+  return *s;
+}
+
+// While nothing is reserved, a tick can only find something new after the desktop changed,
+// which the window model reports; monitors change without any window event, so an idle
+// watcher still looks now and then.
+constexpr auto kIdleLook = std::chrono::seconds(3);
 
 void watch_loop() {
   pthread_setname_np(pthread_self(), "lumbrex-reserve");
-  constexpr auto kSlice = std::chrono::milliseconds(10);
-  while (!g_stop) {
-    for (auto slept = std::chrono::milliseconds(0); slept < reserve::kTickPeriod && !g_stop;
-         slept += kSlice)
-      std::this_thread::sleep_for(kSlice);
-    if (g_stop) break;
+  auto& s = watch_state();
+  for (;;) {
+    {
+      std::unique_lock lock(s.mu);
+      if (s.wake.wait_for(lock, reserve::kTickPeriod, [&] { return s.stop; })) break;
+      s.nudged = false;
+    }
+    if (!holding_any()) {
+      std::unique_lock lock(s.mu);
+      s.wake.wait_for(lock, kIdleLook, [&] { return s.stop || s.nudged; });
+      if (s.stop) break;
+      s.nudged = false;
+    }
     logger::run_logging_exceptions("reserve watch tick", watch_tick);
   }
-  g_running = false;
+  std::lock_guard lock(s.mu);
+  s.running = false;
+  s.wake.notify_all();
 }
 
 }  // namespace
@@ -156,20 +186,32 @@ void watch_loop() {
 void start_reserve_watch() {
   static std::once_flag started;
   std::call_once(started, [] {
+    auto& s = watch_state();
+    std::lock_guard lock(s.mu);
     try {
-      g_running = true;
+      s.running = true;
       std::thread(watch_loop).detach();
     } catch (const std::system_error&) {
-      g_running = false;  // no watcher, no reservation; the bars work without one
+      s.running = false;  // no watcher, no reservation; the bars work without one
     }
   });
 }
 
 void stop_reserve_watch() {
-  g_stop = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (g_running && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto& s = watch_state();
+  std::unique_lock lock(s.mu);
+  s.stop = true;
+  s.wake.notify_all();
+  // A tick in progress may wait for the main thread, which may be the caller: give up after a
+  // while rather than hang the exit.
+  s.wake.wait_for(lock, std::chrono::seconds(2), [&] { return !s.running; });
+}
+
+void nudge_reserve_watch() {
+  auto& s = watch_state();
+  std::lock_guard lock(s.mu);
+  s.nudged = true;
+  s.wake.notify_all();
 }
 
 void reserve_top(std::int64_t bar, int thickness) {
@@ -186,6 +228,7 @@ void reserve_top(std::int64_t bar, int thickness) {
     removed = std::erase_if(r.by_display, [&](const auto& e) { return e.second.bar == bar; }) > 0;
     r.by_display[d] = Reservation{bar, double(thickness)};
   }
+  nudge_reserve_watch();  // the windows under the new strip move at the next tick
   if (removed) logger::log_line("INFO", "reserve remove ctrl=" + num(bar));
   logger::log_line("INFO", "reserve top ctrl=" + num(bar) + " display=" + num(d) + " thick=" +
                                num(thickness) + " work_top=" + shortest(place->display.work_y));

@@ -7,9 +7,12 @@
 
 namespace lumbrex::platform {
 
-// Starts the thread "lumbrex-reserve", which runs watch_tick every 350 ms for as long as the
-// process lives. Once; later calls do nothing. A thread that cannot start means no reservation.
+// Starts the thread "lumbrex-reserve", which runs watch_tick every 350 ms while a strip is
+// reserved, and otherwise soon after a nudge or every 3 s, for as long as the process lives.
+// Once; later calls do nothing. A thread that cannot start means no reservation.
 void start_reserve_watch();
+// Windows or the desktop changed: an idle watcher looks again at its next tick.
+void nudge_reserve_watch();
 // Ends the watcher and waits (at most 2 s) for its last tick; at exit, before the X connection
 // and the caches it uses go away.
 void stop_reserve_watch();

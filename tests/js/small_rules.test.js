@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
+import { mock, test } from 'node:test';
 
+import { alignedInterval } from '../../ui/lib/aligned_timer.js';
 import { parseBars, randomBarLabel, withBar, withoutBar } from '../../ui/lib/bars_list.js';
 import { createFocusThrottle } from '../../ui/lib/focus_throttle.js';
 import { movedBeyond, newBarPosition } from '../../ui/lib/geometry.js';
@@ -59,4 +60,38 @@ test('the platform is told from the user agent', () => {
   assert.equal(platformOf('Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15'), 'mac');
   assert.equal(platformOf('Mozilla/5.0 (Windows NT 10.0; Win64; x64)'), 'windows');
   assert.equal(platformOf('Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15'), 'linux');
+});
+
+test('pages that poll with one period fire together, on multiples of it', () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    let clock = 1200 * 1000 + 300;
+    const now = () => clock;
+    const advance = (ms) => {
+      clock += ms;
+      mock.timers.tick(ms);
+    };
+    const fired = [];
+    const stopA = alignedInterval(1200, () => fired.push(['a', clock]), now);
+    advance(500);
+    const stopB = alignedInterval(1200, () => fired.push(['b', clock]), now);
+    advance(400);
+    assert.deepEqual(fired, [['a', 1201200], ['b', 1201200]]);
+    advance(1200);
+    assert.equal(fired.length, 4);
+    // Started a moment before a multiple: the first tick is the one after it, not a double.
+    clock = 1200 * 2000 - 10;
+    const late = [];
+    const stopC = alignedInterval(1200, () => late.push(clock), now);
+    advance(10);
+    assert.deepEqual(late, []);
+    advance(1200);
+    assert.deepEqual(late, [1200 * 2001]);
+    for (const stop of [stopA, stopB, stopC]) stop();
+    const count = fired.length;
+    advance(5000);
+    assert.equal(fired.length, count);
+  } finally {
+    mock.timers.reset();
+  }
 });

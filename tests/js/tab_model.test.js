@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { buildTabs, nextTabOrder } from '../../ui/lib/tab_model.js';
+import { buildTabs, nextTabOrder, sameTabSource } from '../../ui/lib/tab_model.js';
 
 const w = (hwnd, process, title = 't') => ({ hwnd, title, pid: 1, process, path: `/bin/${process}` });
 const order = (old, listed) => nextTabOrder(old, buildTabs(listed, 'all', null));
@@ -32,4 +32,23 @@ test('a window listed twice keeps its first place and its later values', () => {
   const tabs = buildTabs([w(1, 'a', 'old'), w(2, 'b'), w(1, 'a', 'new')], 'all', null);
   assert.deepEqual([...tabs.keys()], [1, 2]);
   assert.equal(tabs.get(1).label, 'a · \u2068new\u2069');
+});
+
+test('the same tabs come from lists that differ only where tabs do not look', () => {
+  const a = [w(1, 'gedit', 'x'), w(2, 'xterm', 'y')];
+  const moved = a.map((v) => ({ ...v, pid: 9, x: 40 }));
+  const cases = [
+    [a, a.map((v) => ({ ...v })), true],
+    [a, moved, true],
+    [a, [a[0]], false],
+    [a, [a[1], a[0]], false],
+    [a, [a[0], { ...a[1], title: 'z' }], false],
+    [a, [a[0], { ...a[1], hwnd: 3 }], false],
+    [a, [a[0], { ...a[1], process: 'gedit' }], false],
+    [a, [a[0], { ...a[1], path: '/opt/xterm' }], false],
+    [null, a, false],
+    [[null], [null], true],
+    [[null], [a[0]], false],
+  ];
+  for (const [x, y, same] of cases) assert.equal(sameTabSource(x, y), same, JSON.stringify([x, y]));
 });

@@ -119,6 +119,12 @@ describe('poll and render', () => {
     await p.page.poll();
     assert.equal(p.hint(), '창 조회 오류: X connection lost');
     assert.equal(p.strip().length, 1);
+    // The same list again: the tabs stand as they were, and the error text goes.
+    const [tab] = p.strip();
+    p.bridge.commands.list_windows = () => [win(1, 'xterm')];
+    await p.page.poll();
+    assert.equal(p.hint(), '');
+    assert.deepEqual(p.strip(), [tab]);
   });
 });
 

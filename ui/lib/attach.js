@@ -56,6 +56,7 @@ export function installAttach(ctx) {
       state.lastRect = null;
     }
     state.tabs.delete(hwnd);
+    state.lastSource = null; // the next poll builds the tabs again, and brings this one back if listed
     state.tabOrder = state.tabOrder.filter((h) => h !== hwnd);
     ctx.render();
     try {

@@ -16,6 +16,7 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       // tab model
       tabs: new Map(),
       tabOrder: [],
+      lastSource: null, // what the tabs were last built from
       tabNodes: new Map(),
       activeHwnd: null,
       attached: false,

@@ -1,4 +1,5 @@
 // One tab-bar page: its parts put together, and the order in which it starts.
+import { alignedInterval } from './aligned_timer.js';
 import { installAttach } from './attach.js';
 import { createBarContext } from './bar_context.js';
 import { connectButtons, installChromeActions, installDrag, installWheel, installWindowEvents } from './chrome.js';
@@ -80,7 +81,7 @@ export function createBarPage(env) {
       .then(() => listen('windows-changed', () => ctx.poll()))
       .catch(ignore);
     ctx.poll();
-    ctx.timers.push(setInterval(() => ctx.poll(), ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS));
+    ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS, () => ctx.poll()));
     // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
     if (!isMac && isMain) ctx.timers.push(setInterval(() => ctx.saveStateNow(), SAFETY_SAVE_MS));
     // A bar restored at the top of the screen gets its reservation back without a click; the
@@ -93,8 +94,12 @@ export function createBarPage(env) {
   // Ends every timer of the page (tests, and a page that is being torn down).
   ctx.stop = function stop() {
     for (const t of ctx.timers) {
-      clearTimeout(t);
-      clearInterval(t);
+      if (typeof t === 'function') {
+        t();
+      } else {
+        clearTimeout(t);
+        clearInterval(t);
+      }
     }
     ctx.timers = [];
   };

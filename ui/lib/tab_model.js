@@ -2,6 +2,16 @@
 import { isOwnWindow, labelAll, labelFor } from './labels.js';
 import { registrationFor } from './registered.js';
 
+// Whether two answers of the window list make the same tabs: only the fields tabs are made of
+// are compared, so a window that merely moved changes nothing.
+export function sameTabSource(a, b) {
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  return a.every((w, i) => {
+    const v = b[i];
+    return w === v || (w && v && w.hwnd === v.hwnd && w.title === v.title && w.process === v.process && w.path === v.path);
+  });
+}
+
 // A map window number -> tab record, in enumeration order. A window number listed twice
 // keeps its first place and takes the later values.
 export function buildTabs(windows, mode, registered) {

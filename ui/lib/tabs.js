@@ -3,7 +3,7 @@
 import { applyStyleVars, barStyleVars, barThemeFor } from '../themes.js';
 import { errorText, invoke } from './native.js';
 import { defaultRegistered, readRegistered } from './registered.js';
-import { buildTabs, nextTabOrder } from './tab_model.js';
+import { buildTabs, nextTabOrder, sameTabSource } from './tab_model.js';
 import { moveItem } from './tab_reorder.js';
 import { createTabElement, tabClassName, updateTabElement } from './tab_strip.js';
 
@@ -183,7 +183,7 @@ export function installTabs(ctx) {
     },
   };
 
-  function render() {
+  function renderHint() {
     if (fileProblem) {
       ctx.setHint(fileProblem);
     } else if (state.tabs.size === 0) {
@@ -191,6 +191,10 @@ export function installTabs(ctx) {
     } else {
       ctx.setHint('');
     }
+  }
+
+  function render() {
+    renderHint();
     if (state.pendingDown) state.pendingDown.renders++;
 
     const strip = doc.getElementById('tabs');
@@ -252,14 +256,24 @@ export function installTabs(ctx) {
     updateModeBtn();
     const mode = getMode();
     const registered = mode === 'registered' ? loadRegistered() : null;
-    state.tabs = buildTabs(windows, mode, registered);
-    state.tabOrder = nextTabOrder(state.tabOrder, state.tabs);
-    if (state.activeHwnd !== null && !state.tabs.has(state.activeHwnd)) {
-      state.activeHwnd = null;
-      state.attached = false;
-      state.lastRect = null;
+    // The safety poll mostly finds what the last one found: the tabs stay as they are; the hint
+    // is brought back from whatever error text an action left there, and failed icons are asked
+    // for again.
+    const last = state.lastSource;
+    if (last && last.mode === mode && last.registered === registered && sameTabSource(last.windows, windows)) {
+      renderHint();
+      for (const tab of state.tabs.values()) ensureIcon(tab.path);
+    } else {
+      state.lastSource = { windows, mode, registered };
+      state.tabs = buildTabs(windows, mode, registered);
+      state.tabOrder = nextTabOrder(state.tabOrder, state.tabs);
+      if (state.activeHwnd !== null && !state.tabs.has(state.activeHwnd)) {
+        state.activeHwnd = null;
+        state.attached = false;
+        state.lastRect = null;
+      }
+      render();
     }
-    render();
     await ctx.detectDetach();
   }
 
