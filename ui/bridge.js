@@ -13,6 +13,8 @@
 //   lumbrex.hotkeys.set({enabled, modifier}) -> {enabled, modifier, held: keys another program holds}
 //   lumbrex.openUrl(url)             -> http and https only
 //   lumbrex.saveWindowState(flags)   -> writes the window geometry now (3 = size | position)
+//   lumbrex.pageReady()              -> the page's first content is on screen; windows held
+//                                       back until then may come now
 //
 // A handle: label, show(), hide(), focus(), minimize(), toggleMaximize(), close(),
 // outerPosition() -> {x, y} (physical pixels), scaleFactor(), onMoved(h), onResized(h),
@@ -190,6 +192,7 @@
     }),
     openUrl: (url) => shell('openUrl', { url }),
     saveWindowState: (flags = 3) => shell('saveWindowState', { flags }),
+    pageReady: () => shell('page.ready'),
   });
 
   Object.defineProperty(window, 'lumbrex', { value: lumbrex, writable: false, configurable: false });

@@ -1,7 +1,5 @@
 #include "commands/dispatcher.hpp"
 
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <array>
 
@@ -19,6 +17,7 @@
 #include "platform/placement.hpp"
 #include "platform/reserve.hpp"
 #include "platform/windows.hpp"
+#include "runtime/child_env.hpp"
 #include "runtime/latest_lane.hpp"
 #include "runtime/main_thread.hpp"
 #include "runtime/task_pool.hpp"
@@ -57,16 +56,8 @@ Value optional_rect(const std::optional<platform::Rect>& r) {
   return r ? platform::to_json(*r) : Value(nullptr);
 }
 
-Result<Value> not_yet(std::string_view name) {
-  return fail("`" + std::string(name) + "` is not available in this build yet");
-}
-
 void reveal_folder(const std::filesystem::path& dir) {
-  GFile* file = g_file_new_for_path(dir.c_str());
-  char* uri = g_file_get_uri(file);
-  g_app_info_launch_default_for_uri(uri, nullptr, nullptr);  // no file manager: nothing to show
-  g_free(uri);
-  g_object_unref(file);
+  (void)runtime::open_with_default(dir);  // no file manager: nothing to show
 }
 
 Value window_list() {

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include "runtime/child_env.hpp"
+
 namespace lumbrex::platform {
 namespace {
 void new_session(gpointer) { setsid(); }
@@ -17,8 +19,10 @@ Status launch_detached(const std::string& path, const std::vector<std::string>& 
   // Without DO_NOT_REAP_CHILD GLib starts the program through an intermediate child that it
   // reaps itself, so no zombie is left behind and nobody has to wait. Our descriptors (the X
   // connection among them) are closed in the child.
-  gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL,
+  gchar** env = runtime::child_environ();
+  gboolean started = g_spawn_async(nullptr, argv.data(), env, G_SPAWN_STDIN_FROM_DEV_NULL,
                                    new_session, nullptr, nullptr, &error);
+  g_strfreev(env);
   if (started) return ok();
   std::string text = error ? error->message : "unknown error";
   g_clear_error(&error);

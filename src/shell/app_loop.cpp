@@ -8,6 +8,7 @@
 #include "logger/log.hpp"
 #include "logger/panic.hpp"
 #include "platform/icons.hpp"
+#include "runtime/child_env.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/display_loss.hpp"
@@ -28,6 +29,9 @@ struct Loop {
 };
 Loop g_loop;
 
+// A page that never says it is on screen still gets the other windows this long after it loaded.
+constexpr guint kLaterWindowsAtLatestMs = 3000;
+
 void open_configured(bool later_ones) {
   for (const auto& config : g_loop.windows) {
     if (config.after_first_page != later_ones) continue;
@@ -36,12 +40,27 @@ void open_configured(bool later_ones) {
   }
 }
 
+void open_later_windows() {
+  static bool opened = false;
+  if (opened || g_loop.exiting) return;
+  opened = true;
+  open_configured(true);
+}
+
+gboolean open_later_windows_now(gpointer) {
+  open_later_windows();
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_ready(gpointer) {
   open_configured(false);
-  add_page_loaded_hook([opened = false](AppWindow&) mutable {
-    if (opened || g_loop.exiting) return;
-    opened = true;
-    open_configured(true);
+  // The windows that wait (the hidden settings window) come once the first bar is on screen:
+  // made earlier, they load in the same web process while the bar's page is still loading.
+  add_page_ready_hook([](AppWindow&) { open_later_windows(); });
+  add_page_loaded_hook([armed = false](AppWindow&) mutable {
+    if (armed) return;
+    armed = true;
+    g_timeout_add(kLaterWindowsAtLatestMs, open_later_windows_now, nullptr);
   });
   if (g_loop.hooks.setup) {
     Status done = g_loop.hooks.setup();
@@ -77,6 +96,10 @@ gboolean on_signal(gpointer data) {
 
 int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
   runtime::mark_main_thread();
+  // Pages are drawn without compositing (see the web settings), so WebKit's DMA-BUF renderer
+  // has nothing to do here, and checking for it loads the whole GL stack before the first web
+  // process may start: about a fifth of a second at every start.
+  runtime::set_own_env("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // Other programs' windows are X11 windows, and so are ours (XWayland on a Wayland session).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {

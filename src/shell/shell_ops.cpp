@@ -186,6 +186,11 @@ const std::map<std::string, Op, std::less<>>& table() {
          respond->value(
              {{"enabled", enabled}, {"modifier", modifier_name(*modifier)}, {"held", held}});
        }},
+      {"page.ready",
+       [](const json&, AppWindow& w, const Respond& respond) {
+         page_ready(w);
+         respond->value(nullptr);
+       }},
       {"openUrl",
        [](const json& args, AppWindow&, const Respond& respond) {
          open_url(need_string("openUrl", args, "url"),

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "runtime/child_env.hpp"
 #include "shell/policy.hpp"
 
 namespace lumbrex::shell {
@@ -28,8 +29,10 @@ void open_url(const std::string& url, std::function<void(Status)> done) {
     done(fail("only http and https addresses can be opened: " + url));
     return;
   }
-  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launched,
+  GAppLaunchContext* context = runtime::child_launch_context();
+  g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, launched,
                                           new Done(std::move(done)));
+  g_object_unref(context);
 }
 
 }  // namespace lumbrex::shell

@@ -18,6 +18,11 @@ std::vector<WindowHook>& page_loaded_hooks() {
   static std::vector<WindowHook> hooks;
   return hooks;
 }
+
+std::vector<WindowHook>& page_ready_hooks() {
+  static std::vector<WindowHook> hooks;
+  return hooks;
+}
 WindowHook g_trusted_view;
 
 // Creation order is kept so that related views and event delivery are predictable.
@@ -26,9 +31,11 @@ std::vector<std::unique_ptr<AppWindow>>& table() {
   return windows;
 }
 
+// A view whose web process ended is no company for a new one: created beside it, the new view
+// starts the process again, and the crashed page's own reload no longer brings it back.
 WebKitWebView* any_trusted_view() {
   for (auto& w : table())
-    if (w->trusted && w->view) return w->view;
+    if (w->trusted && w->view && !w->process_down) return w->view;
   return nullptr;
 }
 
@@ -141,7 +148,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) events::forget_all(*w);  // a new page listens afresh
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    events::forget_all(*w);  // a new page listens afresh
+    w->process_down = false;
+  }
   if (event == WEBKIT_LOAD_FINISHED)
     for (const auto& hook : page_loaded_hooks()) hook(*w);
 }
@@ -157,6 +167,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                                gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  w->process_down = true;
   auto d = w->crashes.on_crash(CrashReloads::Clock::now());
   std::string line =
       "[" + w->label + "] web process ended (" +
@@ -247,6 +258,12 @@ gboolean destroy_later(gpointer data) {
 }  // namespace
 
 void add_page_loaded_hook(WindowHook hook) { page_loaded_hooks().push_back(std::move(hook)); }
+
+void add_page_ready_hook(WindowHook hook) { page_ready_hooks().push_back(std::move(hook)); }
+
+void page_ready(AppWindow& w) {
+  for (const auto& hook : page_ready_hooks()) hook(w);
+}
 void set_trusted_view_hook(WindowHook hook) { g_trusted_view = std::move(hook); }
 
 AppWindow* find_window(std::string_view label) {

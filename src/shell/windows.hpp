@@ -27,7 +27,8 @@ struct AppWindow {
   std::map<std::string, int, std::less<>> listening;  // event name -> listener count
   bool test_eval_done = false;
   CrashReloads crashes;
-  guint reload_timer = 0;  // a reload waiting out a crash loop
+  guint reload_timer = 0;     // a reload waiting out a crash loop
+  bool process_down = false;  // its web process ended, and no page has come back yet
   int last_x = 0, last_y = 0, last_width = 0, last_height = 0;
   bool placed = false;
   std::function<bool(const std::string&)> allow_navigation;
@@ -36,6 +37,9 @@ struct AppWindow {
 // Called for every window whose page has finished loading, in the order they were added.
 using WindowHook = std::function<void(AppWindow& w)>;
 void add_page_loaded_hook(WindowHook hook);
+// Called whenever a trusted page says its first content is on screen ("page.ready").
+void add_page_ready_hook(WindowHook hook);
+void page_ready(AppWindow& w);
 // Called for every trusted window once its bridge is in place, before its page loads.
 void set_trusted_view_hook(WindowHook hook);
 

@@ -1,10 +1,9 @@
 #include "update/handoff.hpp"
 
-#include <gio/gio.h>
-
 #include <optional>
 
 #include "logger/log.hpp"
+#include "runtime/child_env.hpp"
 #include "runtime/main_thread.hpp"
 #include "update/download.hpp"
 
@@ -14,16 +13,9 @@ AppHooks g_hooks;
 }  // namespace
 
 Status open_installer(const std::filesystem::path& package) {
-  GFile* file = g_file_new_for_path(package.c_str());
-  char* uri = g_file_get_uri(file);
-  g_object_unref(file);
-  GError* error = nullptr;
-  bool started = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
-  if (started) return ok();
-  std::string text = error ? error->message : "no handler";
-  if (error) g_error_free(error);
-  return fail("설치 실행 실패: " + text);
+  auto opened = runtime::open_with_default(package);
+  if (opened) return ok();
+  return fail("설치 실행 실패: " + opened.error());
 }
 
 void install_app_hooks(AppHooks hooks) { g_hooks = std::move(hooks); }

@@ -70,8 +70,10 @@ TEST_F(ShellTest, MainComesBackAtItsSavedGeometryWhileSettingsOpensCentred) {
     "main": {"x": 123, "y": 456, "width": 700, "height": 36},
     "settings": {"x": 5, "y": 7, "width": 600, "height": 500}
   })");
+  // The settings window comes once the bar is on screen.
   app().set_eval_script(R"(
-    const settings = await lumbrex.windows.get('settings');
+    let settings = null;
+    while (!(settings = await lumbrex.windows.get('settings'))) await new Promise((r) => setTimeout(r, 20));
     await settle('settings-shown', settings.show());
   )");
   ASSERT_TRUE(app().start());

@@ -14,7 +14,7 @@ async function advance(ms, step = 10) {
 const calmMachine = { system_load: () => ({ cpu: 3.2, mem: 40.1, uptime: 5000 }) };
 
 describe('bars', () => {
-  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval'] }));
+  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'] }));
   afterEach(() => mock.timers.reset());
 
   test('"＋" opens an unfocused bar at +36, +44 in logical points and remembers its label', async () => {
@@ -77,7 +77,7 @@ describe('bars', () => {
 });
 
 describe('start-up', () => {
-  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval'] }));
+  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'] }));
   afterEach(() => mock.timers.reset());
 
   test('the main bar: ready line first, gate before restore, durable list before the first poll', async () => {
@@ -97,6 +97,7 @@ describe('start-up', () => {
     assert.ok(at('get_registered') < at('list_windows'));
     assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['hotkey', 'registered-changed', 'tray-new-bar', 'windows-changed']);
     assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
+    assert.equal(p.bridge.called('page.ready').length, 1); // the held-back windows may come
 
     await advance(2500);
     assert.equal(p.bridge.called('reserve_if_docked').length, 2);
@@ -125,7 +126,7 @@ describe('start-up', () => {
 });
 
 describe('bar chrome', () => {
-  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval'] }));
+  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'] }));
   afterEach(() => mock.timers.reset());
 
   async function started(commands = {}) {

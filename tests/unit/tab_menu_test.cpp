@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logger/log.hpp"
+#include "runtime/child_env.hpp"
 #include "temp_home.hpp"
 #include "wait.hpp"
 
@@ -102,6 +103,26 @@ TEST_F(TabMenuTest, OnlyTheNewestMenusItemsAndNoSeparatorLaunch) {
   EXPECT_FALSE(fs::exists(record()));
   EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
   EXPECT_TRUE(recorded_argv());
+}
+
+TEST_F(TabMenuTest, TheProgramGetsTheUsersEnvironmentWithoutTheSettingsWeMadeForOurselves) {
+  setenv("LUMBREX_TEST_USER_SET", "mine", 1);
+  runtime::set_own_env("LUMBREX_TEST_USER_SET", "ours");  // the user's value stands
+  runtime::set_own_env("LUMBREX_TEST_OWN_SET", "1");
+  EXPECT_STREQ(getenv("LUMBREX_TEST_USER_SET"), "mine");
+  EXPECT_STREQ(getenv("LUMBREX_TEST_OWN_SET"), "1");
+
+  const fs::path program = home_.home() / "bin" / "env-recorder";
+  home_.write(program, "#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" \"$0.env\"\n");
+  fs::permissions(program, fs::perms::owner_all);
+  remember_tab_menu(program.string(), 0, {{.label = "새 창"}});
+  EXPECT_TRUE(handle_tab_menu_event("tabmenu_0"));
+  const std::string record = program.string() + ".env";
+  ASSERT_TRUE(wait_until([&] { return fs::exists(record); }, 10s)) << "the program never ran";
+  const std::string env = "\n" + testing::read_file(record);
+  EXPECT_NE(env.find("\nLUMBREX_TEST_USER_SET=mine\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("\nLUMBREX_TEST_OWN_SET="), std::string::npos) << env;
+  EXPECT_NE(env.find("\nHOME=" + home_.home().string() + "\n"), std::string::npos) << env;
 }
 
 TEST_F(TabMenuTest, EmptyPathLaunchesNothingAndAMissingProgramIsLogged) {

@@ -5,7 +5,7 @@ import { createBarContext } from './bar_context.js';
 import { connectButtons, installChromeActions, installDrag, installWheel, installWindowEvents } from './chrome.js';
 import { installClickLoss, installErrorCapture, installFocusLog, startHeartbeat } from './diagnostics.js';
 import { applyHotkeys, installHotkeys } from './hotkeys.js';
-import { errorText, invoke, listen } from './native.js';
+import { errorText, invoke, listen, pageReady } from './native.js';
 import { installSession } from './session.js';
 import { maybeCheckUpdate, maybePromptAccessibility } from './startup_checks.js';
 import { installTabMenu } from './tab_menu.js';
@@ -40,6 +40,10 @@ export function createBarPage(env) {
     ctx.applyTheme();
     ctx.updateModeBtn();
     connectButtons(ctx);
+    // Once the bar has been drawn, the program may make the windows it held back for it.
+    const soon = (fn) => setTimeout(fn, 0);
+    const afterPaint = (fn) => (ctx.win?.requestAnimationFrame ? ctx.win.requestAnimationFrame(() => soon(fn)) : soon(fn));
+    afterPaint(() => Promise.resolve().then(pageReady).catch(() => {}));
 
     // Only the main bar restores the others, and only once the machine has calmed down.
     if (isMain) {

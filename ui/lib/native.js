@@ -30,6 +30,7 @@ export const currentWindow = () => b().currentWindow;
 export const getWindow = (label) => b().windows.get(label);
 export const createWindow = (label, options) => b().windows.create(label, options);
 export const saveWindowState = (flags) => b().saveWindowState(flags);
+export const pageReady = () => b().pageReady();
 export const openUrl = (url) => b().openUrl(url);
 export const autostart = () => b().autostart;
 export const hotkeys = () => b().hotkeys;

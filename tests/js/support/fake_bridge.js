@@ -68,6 +68,7 @@ export function fakeBridge({
     },
     windowHandlers,
     saveWindowState: async (flags) => saves.push(flags),
+    pageReady: async () => calls.push({ cmd: 'page.ready' }),
     autostart: { isEnabled: async () => false, enable: async () => {}, disable: async () => {} },
     openUrl: async () => {},
     hotkeys: {
