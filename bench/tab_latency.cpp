@@ -7,6 +7,7 @@
 // The desktop's moments come from the X server: the client list as a separate connection sees
 // it change. Needs a display:  scripts/with-display -- build/tab_latency [ROUNDS]
 #include <signal.h>
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -71,8 +72,11 @@ class ClientListWatch {
     });
   }
   ~ClientListWatch() {
-    xcb_disconnect(c_);  // ends the wait with no event
+    // The socket is shut first: the wait then ends with a connection error, and only after the
+    // thread is gone may the connection be freed.
+    ::shutdown(xcb_get_file_descriptor(c_), SHUT_RDWR);
     thread_.join();
+    xcb_disconnect(c_);
   }
   std::optional<long long> entered(std::int64_t id) { return at(entered_, id); }
   std::optional<long long> left(std::int64_t id) { return at(left_, id); }
@@ -92,10 +96,11 @@ class ClientListWatch {
     std::set<std::int64_t> now_listed(ids, ids + xcb_get_property_value_length(r) / 4);
     std::free(r);
     std::lock_guard lock(mu_);
+    // X hands a closed client's ids to the next client: each window keeps its latest times.
     for (auto id : now_listed)
-      if (!listed_.contains(id)) entered_.emplace(id, now);
+      if (!listed_.contains(id)) entered_.insert_or_assign(id, now);
     for (auto id : listed_)
-      if (!now_listed.contains(id)) left_.emplace(id, now);
+      if (!now_listed.contains(id)) left_.insert_or_assign(id, now);
     listed_ = std::move(now_listed);
   }
   xcb_connection_t* c_;
