@@ -166,11 +166,12 @@ void watch_loop() {
     {
       std::unique_lock lock(s.mu);
       if (s.wake.wait_for(lock, reserve::kTickPeriod, [&] { return s.stop; })) break;
-      s.nudged = false;
     }
-    if (!holding_any()) {
+    const bool idle = !holding_any();
+    {
+      // A nudge that came during the period is not lost: the tick then follows at once.
       std::unique_lock lock(s.mu);
-      s.wake.wait_for(lock, kIdleLook, [&] { return s.stop || s.nudged; });
+      if (idle) s.wake.wait_for(lock, kIdleLook, [&] { return s.stop || s.nudged; });
       if (s.stop) break;
       s.nudged = false;
     }
