@@ -38,7 +38,6 @@ long long epoch_ms() {
 const std::string kPageScript = R"JS(
   const painted = () => new Promise((r) => requestAnimationFrame(() => r(Date.now())));
   const label = (t) => t.querySelector('.lbl').textContent.replace(/[\u2066-\u2069]/g, '');
-  const centre = (t) => { const r = t.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; };
   new MutationObserver(async (records) => {
     for (const rec of records) {
       for (const t of rec.addedNodes) if (t.classList?.contains('tab')) report('shown', { label: label(t), at: await painted(), pos: centre(t) });

@@ -38,10 +38,6 @@ constexpr int kDockHeight = 40;
 // and the stored bar list whenever any of them changes, so that the test can wait for a state
 // and knows where to click.
 const std::string kWatchStrip = R"JS(
-  const centre = (el) => {
-    const r = el.getBoundingClientRect();
-    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
-  };
   const snapshot = () => ({
     tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => ({
       // As a person reads it: the isolate marks around the title are invisible.
@@ -57,16 +53,7 @@ const std::string kWatchStrip = R"JS(
     bars: localStorage.getItem('tc.bars'),
     barColour: document.documentElement.style.getPropertyValue('--bar'),
   });
-  let last = '';
-  for (;;) {
-    const s = snapshot();
-    const text = JSON.stringify(s);
-    if (text !== last) {
-      last = text;
-      await report('strip', s);
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  await watch('strip', snapshot);
 )JS";
 
 // Lets a test wait in the page until the test shows a window with this title: the page asks the
@@ -243,6 +230,13 @@ class BarTest : public ::testing::Test {
   }
 
   // The main bar at its saved place, once its page has wired its controls.
+  // Starts the program with the strip watch in the main page; its bar once it is up.
+  std::optional<XWindow> start_watching() {
+    app().set_eval_script(kWatchStrip);
+    if (!app().start()) return std::nullopt;
+    return main_bar();
+  }
+
   std::optional<XWindow> main_bar() {
     if (!app().wait_for_log("[main] bar ready")) return std::nullopt;
     return app().wait_for_window(kBarTitle, [](const XWindow& w) {
@@ -307,9 +301,7 @@ TEST_F(BarTest, RegisteredWindowsBecomeTabsThatAttachFollowTheDraggedBarAndDetac
   TestWin other(program_named("otherwin"), {"--title", "not registered"});
   ASSERT_TRUE(editor.ok() && second.ok() && other.ok());
 
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar) << "main did not come back at its saved place";
 
   // Only the registered program's windows, labelled by the record and the title, with icons.
@@ -363,9 +355,7 @@ TEST_F(BarTest, TabsFollowTheDesktopAtOnceWithoutWaitingForThePoll) {
   // A poll of ten minutes: whatever the strip shows after its first poll came by push.
   home_.write("page-start.js", "globalThis.__lumbrexTest = { pollMs: 600000 };");
   app().set_env("LUMBREX_TEST_PAGE_START", (home_.data_dir() / "page-start.js").string());
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json& s) { return find_tab(s, "Editor · first"); });
   ASSERT_TRUE(snap);
@@ -410,9 +400,7 @@ TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
   TestWin closer({"--title", "closer"});
   TestWin keeper(program_named("keepwin"), {"--title", "keeper"});
   ASSERT_TRUE(closer.ok() && keeper.ok());
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 2; });
   ASSERT_TRUE(snap);
@@ -444,9 +432,7 @@ TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
 }
 
 TEST_F(BarTest, PlusOpensABarThatIsRememberedAndComesBackAfterARestart) {
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json&) { return true; });
   ASSERT_TRUE(snap);
@@ -507,9 +493,7 @@ TEST_F(BarTest, ThemeAndRandomModeChangeTheBarsColours) {
 
 TEST_F(BarTest, GearShowsTheSettingsWindowWhichOnlyHidesWhenClosed) {
   const std::string kSettingsTitle = "Lumbrex 설정";
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json&) { return true; });
   ASSERT_TRUE(snap);
@@ -623,9 +607,7 @@ TEST_F(BarTest, TabMenuStartsASecondInstanceOfTheTabsProgram) {
   const auto program = program_named("chrome");
   TestWin browser(program, {"--title", "start page", "--pos", "300,400"});
   ASSERT_TRUE(browser.ok());
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json& s) { return find_tab(s, "Browser · start page"); });
   ASSERT_TRUE(snap);
@@ -663,9 +645,7 @@ TEST_F(BarTest, TabMenuPutsAnAttachedWindowBackAtItsOwnRectangle) {
   TestWin placed({"--title", "placed", "--pos", "300,400", "--size", "400x300"});
   TestWin never({"--title", "never", "--pos", "500,450", "--size", "300x200"});
   ASSERT_TRUE(placed.ok() && never.ok());
-  app().set_eval_script(kWatchStrip);
-  ASSERT_TRUE(app().start());
-  auto bar = main_bar();
+  auto bar = start_watching();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 2; });
   ASSERT_TRUE(snap);

@@ -26,21 +26,9 @@ constexpr int kPanel = 25;
 // Reports where the dock buttons are in the page whenever that changes (a wider bar moves the
 // ones on its right).
 const std::string kWatchDocks = R"JS(
-  const centre = (id) => {
-    const r = document.getElementById(id).getBoundingClientRect();
-    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
-  };
-  let last = '';
-  for (;;) {
-    const s = { dockL: centre('dockL'), dockT: centre('dockT'), dockR: centre('dockR'),
-                width: window.innerWidth };
-    const text = JSON.stringify(s);
-    if (text !== last) {
-      last = text;
-      await report('docks', s);
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  const at = (id) => centre(document.getElementById(id));
+  await watch('docks', () => ({ dockL: at('dockL'), dockT: at('dockT'), dockR: at('dockR'),
+                                width: window.innerWidth }));
 )JS";
 
 class DockButtons : public ::testing::Test {

@@ -30,22 +30,6 @@ const std::string kSettingsTitle = "Lumbrex 설정";
 // the settings page leaves a mark in a field (gone if the page were ever loaded afresh), shows
 // its window and reports what it shows and where, whenever that changes.
 const std::string kWatchPages = R"JS(
-  const centre = (el) => {
-    const r = el.getBoundingClientRect();
-    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
-  };
-  const watch = async (key, snapshot) => {
-    let last = '';
-    for (;;) {
-      const s = snapshot();
-      const text = JSON.stringify(s);
-      if (text !== last) {
-        last = text;
-        await report(key, s);
-      }
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
   if (lumbrex.currentWindow.label === 'main') {
     await lumbrex.listen('registered-changed', () => report('heard', true));
     await watch('strip', () => ({

@@ -45,6 +45,22 @@ std::string eval_source(const std::string& body) {
                         isError: e instanceof Error });
     }
   };
+  const centre = (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+  };
+  const watch = async (key, snapshot) => {
+    let last = '';
+    for (;;) {
+      const s = snapshot();
+      const text = JSON.stringify(s);
+      if (text !== last) {
+        last = text;
+        await report(key, s);
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
   (async () => {
 )JS" + body +
          R"JS(

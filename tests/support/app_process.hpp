@@ -13,9 +13,12 @@
 //
 // The script runs in the "main" page through LUMBREX_TEST_EVAL (and in the windows named by
 // set_eval_script's labels). It is wrapped in an async function, so it may use await, and sees
-// two helpers that write results to the log through the log_event command:
+// helpers that write results to the log through the log_event command:
 //   report(key, value)   logs "[e2e] key=" + JSON of {"ok": value}
 //   settle(key, promise) logs {"ok": value} or {"error": message, "isError": bool} when it rejects
+//   watch(key, snapshot) reports snapshot() under key whenever it changes (checked every 50 ms),
+//                        for as long as the page lives
+//   centre(element)      the element's middle in page pixels, rounded: {x, y}
 // An uncaught exception of the script is reported under the key "uncaught".
 #include <sys/types.h>
 
