@@ -19,6 +19,7 @@
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/menus.hpp"
+#include "shell/screen_watch.hpp"
 #include "shell/shell.hpp"
 #include "telemetry/telemetry.hpp"
 #include "update/handoff.hpp"
@@ -49,6 +50,7 @@ Status setup() {
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::start_reserve_watch();
+  shell::watch_screens();
   platform::window_model::set_listener([] {
     shell::emit("windows-changed", nullptr);
     platform::nudge_reserve_watch();

@@ -11,6 +11,7 @@
 
 #include "bar/dock_geometry.hpp"
 #include "bar/identity.hpp"
+#include "bar/screen_change.hpp"
 #include "logger/log.hpp"
 #include "platform/reserve.hpp"
 #include "platform/screens.hpp"
@@ -89,15 +90,41 @@ platform::Rect frame_of(GtkWindow* window, int scale) {
   return {x * scale, y * scale, w * scale, h * scale};
 }
 
-void dock_to(GtkWindow* window, const std::string& mode) {
-  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-  const auto screens = platform::screens_main();
-  const platform::ScreenInfo* monitor = monitor_of(screens, frame_of(window, scale));
-  if (!monitor) return;
-  const platform::Rect to = dock_frame(*monitor, mode, kBarHeight * scale);
+int scale_of(GtkWindow* window) {
+  return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+}
+
+// Puts the bar's outer frame at `to` (root pixels).
+void place_frame(GtkWindow* window, const platform::Rect& to) {
+  const int scale = scale_of(window);
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
   gtk_window_move(window, to.x / scale, to.y / scale);
   gtk_window_resize(window, to.w / scale, to.h / scale);
+}
+
+void dock_to(GtkWindow* window, const std::string& mode) {
+  const int scale = scale_of(window);
+  const auto screens = platform::screens_main();
+  const platform::ScreenInfo* monitor = monitor_of(screens, frame_of(window, scale));
+  if (!monitor) return;
+  place_frame(window, dock_frame(*monitor, mode, kBarHeight * scale));
+}
+
+// Reserves the docked bar's strip once the window manager has had time to put it in place.
+Status reserve_when_docked(const Caller& bar) {
+  auto id = controller_hwnd(static_cast<GtkWindow*>(bar.window));
+  if (!id) return fail(id.error());
+  // Only the id crosses to the thread: the bar may be closed by the time it wakes, and the
+  // reservation then finds no window and reserves nothing.
+  try {
+    std::thread([hwnd = *id] {
+      std::this_thread::sleep_for(kReserveAfterDock);
+      platform::reserve_top(hwnd, kBarHeight);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Docked without its strip; the page's next reservation request takes it.
+  }
+  return ok();
 }
 
 Result<GdkPoint> pointer_position(GtkWindow* window) {
@@ -138,19 +165,26 @@ Status dock_side(const Caller& bar, const std::string& mode) {
                      "dock_side bar=" + bar.label + " mode=" + mode + ": " + placed.error());
     return placed;
   }
-  auto id = controller_hwnd(static_cast<GtkWindow*>(bar.window));
-  if (!id) return fail(id.error());
-  // Only the id crosses to the thread: the bar may be closed by the time it wakes, and the
-  // reservation then finds no window and reserves nothing.
-  try {
-    std::thread([hwnd = *id] {
-      std::this_thread::sleep_for(kReserveAfterDock);
-      platform::reserve_top(hwnd, kBarHeight);
-    }).detach();
-  } catch (const std::system_error&) {
-    // Docked without its strip; the page's next reservation request takes it.
-  }
-  return ok();
+  return reserve_when_docked(bar);
+}
+
+Status follow_screens(const Caller& bar, const platform::Rect& was,
+                      const std::vector<platform::ScreenInfo>& before,
+                      const std::vector<platform::ScreenInfo>& after) {
+  if (!runtime::is_main_thread()) return fail("screen changes are followed on the main thread");
+  auto window = native_window(bar);
+  if (!window) return fail(window.error());
+  auto moved = relocate_bar(before, after, was, kBarHeight * scale_of(*window));
+  if (!moved) return ok();
+  const platform::Rect& to = moved->frame;
+  auto text = [](const platform::Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+           std::to_string(r.h);
+  };
+  logger::log_line("INFO", "monitor gone: bar=" + bar.label + " moved from " + text(was) + " to " +
+                               text(to) + (moved->dock_mode ? " docked " + *moved->dock_mode : ""));
+  place_frame(*window, to);
+  return moved->dock_mode ? reserve_when_docked(bar) : ok();
 }
 
 Status begin_bar_drag(const Caller& bar) {

@@ -129,6 +129,11 @@ std::vector<ScreenInfo> screens() {
   return *fresh;
 }
 
+void forget_screens() {
+  std::lock_guard lock(g_cache.mu);
+  g_cache.taken.reset();
+}
+
 std::optional<double> work_area_bottom(double px, double py) {
   auto list = screens_main();
   const ScreenInfo* s = screen_at(list, px, py);

@@ -13,6 +13,8 @@ std::vector<ScreenInfo> screens_main();
 
 // screens_main through the main-thread bridge, kept for 2 seconds. Any thread.
 std::vector<ScreenInfo> screens();
+// Monitors came or went: the next screens() reads them afresh. Any thread.
+void forget_screens();
 
 // The bottom edge of the work area of the first monitor holding the point; none when no
 // monitor holds it. Reads afresh each time. Main thread by contract.

@@ -259,8 +259,16 @@ void connect_signals(AppWindow& w) {
   }
 }
 
+// The monitors the platform layer places windows on (RandR's own list, which holds monitors
+// that GTK leaves out), in GTK's logical pixels; GTK's list when that has none.
 std::vector<MonitorBox> monitor_boxes() {
   std::vector<MonitorBox> out;
+  GdkWindow* root = gdk_get_default_root_window();
+  const int scale = root ? std::max(1, gdk_window_get_scale_factor(root)) : 1;
+  for (const platform::ScreenInfo& s : platform::screens_main())
+    out.push_back({static_cast<int>(s.x) / scale, static_cast<int>(s.y) / scale,
+                   static_cast<int>(s.w) / scale, static_cast<int>(s.h) / scale});
+  if (!out.empty()) return out;
   GdkDisplay* display = gdk_display_get_default();
   int n = display ? gdk_display_get_n_monitors(display) : 0;
   for (int i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
+import { MONITORS_SETTLE_MS } from '../../ui/lib/attach.js';
 import { barPage, settle, tabLabel, win } from './support/page.js';
 
 const REG = JSON.stringify([
@@ -118,6 +119,29 @@ describe('follow', () => {
     p.page.follow(); // an event after the timer fired schedules the next placement
     mock.timers.tick(24);
     assert.equal(p.bridge.called('follow_below').length, 2);
+  });
+
+  test('a window moved while the monitors change stays attached and goes back below the bar', async () => {
+    const p = bar();
+    await p.page.poll();
+    await p.page.onTabClick(1);
+    p.page.onMonitorsChanged();
+    p.at.rect = { ...RECT, x: RECT.x - 400 }; // rehomed by the window manager
+    await p.page.poll();
+    mock.timers.tick(MONITORS_SETTLE_MS - 1);
+    await p.page.poll();
+    assert.equal(p.page.state.attached, true);
+    assert.equal(p.bridge.called('follow_below').length, 0);
+    mock.timers.tick(1);
+    mock.timers.tick(24);
+    assert.equal(p.bridge.called('follow_below').length, 1);
+    await settle();
+    p.at.rect = { ...RECT, x: 50 };
+    await p.page.poll();
+    assert.equal(p.page.state.attached, true);
+    p.at.rect = { ...RECT, x: 300 }; // a hand move after the change detaches as always
+    await p.page.poll();
+    assert.equal(p.page.state.attached, false);
   });
 
   test('nothing follows while detached, during a drag, or after ✕ on the active tab', async () => {

@@ -14,6 +14,9 @@ export function isAccessDenied(err) {
 
 const FOLLOW_DELAY_MS = 24;
 const SETTLE_MS = 120;
+// Long enough for a window manager to rehome the windows of a monitor that is gone and for the
+// bar to move off it.
+export const MONITORS_SETTLE_MS = 1500;
 
 export function installAttach(ctx) {
   const { state } = ctx;
@@ -95,7 +98,7 @@ export function installAttach(ctx) {
     if (!state.attached || state.activeHwnd === null || !state.lastRect) return;
     // While a placement is pending the window is on its way and its rectangle says nothing
     // about the user; the next poll checks again.
-    if (state.followQueued || state.placing > 0) return;
+    if (state.followQueued || state.placing > 0 || state.monitorsSettling) return;
     const hwnd = state.activeHwnd;
     const ref = state.lastRect;
     let rect;
@@ -105,7 +108,14 @@ export function installAttach(ctx) {
       return;
     }
     if (!rect) return;
-    if (state.activeHwnd !== hwnd || state.lastRect !== ref || !state.attached || state.placing > 0) return;
+    if (
+      state.activeHwnd !== hwnd ||
+      state.lastRect !== ref ||
+      !state.attached ||
+      state.placing > 0 ||
+      state.monitorsSettling
+    )
+      return;
     if (movedBeyond(rect, ref)) {
       state.attached = false;
       ctx.render();
@@ -126,5 +136,26 @@ export function installAttach(ctx) {
     state.resizeTimer = setTimeout(settleSize, SETTLE_MS);
   }
 
-  Object.assign(ctx, { progOptionsFor, onTabClick, closeTarget, follow, detectDetach, onResizeEvent, settleSize });
+  // A window manager moves the windows of a monitor that is gone on its own, before the bar has
+  // moved off it: that is not the user taking the window away. Nothing is detached until the
+  // monitors have settled, and the attached window then goes back below the bar.
+  function onMonitorsChanged() {
+    state.monitorsSettling = true;
+    clearTimeout(state.monitorsTimer);
+    state.monitorsTimer = setTimeout(() => {
+      state.monitorsSettling = false;
+      follow();
+    }, MONITORS_SETTLE_MS);
+  }
+
+  Object.assign(ctx, {
+    progOptionsFor,
+    onTabClick,
+    closeTarget,
+    follow,
+    detectDetach,
+    onResizeEvent,
+    settleSize,
+    onMonitorsChanged,
+  });
 }

@@ -84,6 +84,9 @@ export function createBarPage(env) {
     Promise.resolve()
       .then(() => listen('windows-changed', () => ctx.poll()))
       .catch(ignore);
+    Promise.resolve()
+      .then(() => listen('monitors-changed', () => ctx.onMonitorsChanged()))
+      .catch(ignore);
     ctx.poll();
     ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS, () => ctx.poll()));
     // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
