@@ -21,6 +21,7 @@
 #include "shell/menus.hpp"
 #include "shell/screen_watch.hpp"
 #include "shell/shell.hpp"
+#include "shell/windows_push.hpp"
 #include "telemetry/telemetry.hpp"
 #include "update/handoff.hpp"
 #include "util/identity.hpp"
@@ -52,7 +53,7 @@ Status setup() {
   platform::start_reserve_watch();
   shell::watch_screens();
   platform::window_model::set_listener([] {
-    shell::emit("windows-changed", nullptr);
+    shell::windows_changed();
     platform::nudge_reserve_watch();
   });
   update::install_app_hooks(

@@ -13,6 +13,7 @@
 #include "shell/request.hpp"
 #include "shell/shell_ops.hpp"
 #include "shell/windows.hpp"
+#include "shell/windows_push.hpp"
 
 namespace lumbrex::shell {
 namespace {
@@ -143,6 +144,7 @@ void handle_request(AppWindow& w, const std::string& message, const Respond& res
 
   try {
     if (kind == "invoke") {
+      if (name == "list_windows") list_read(w.label);
       auto reply = [respond](Result<commands::Value> result) { respond->send(std::move(result)); };
       if (!commands::dispatch(name, args, caller_of(w), reply))
         respond->error("unknown command `" + name + "`");

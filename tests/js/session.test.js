@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
+import { SAFETY_LIST_MS } from '../../ui/lib/tabs.js';
 import { barPage, settle, tabLabel, win } from './support/page.js';
 
 // Runs fake time forward in small steps, letting promise callbacks run between them.
@@ -101,10 +102,15 @@ describe('start-up', () => {
 
     await advance(2500);
     assert.equal(p.bridge.called('reserve_if_docked').length, 2);
+    // The clock's tick asks the native side only as a safety net; pushes bring the changes.
     const polls = p.bridge.called('list_windows').length;
     await advance(1200);
+    assert.equal(p.bridge.called('list_windows').length, polls);
+    await advance(SAFETY_LIST_MS);
     assert.equal(p.bridge.called('list_windows').length, polls + 1);
-    await advance(4000);
+    await p.bridge.emit('windows-changed');
+    await settle();
+    assert.equal(p.bridge.called('list_windows').length, polls + 2);
     assert.ok(p.bridge.saves.length >= 1);
 
     await p.bridge.emit('tray-new-bar');

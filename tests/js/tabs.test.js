@@ -3,6 +3,7 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { defaultRegistered } from '../../ui/lib/registered.js';
+import { SAFETY_LIST_MS } from '../../ui/lib/tabs.js';
 import { barPage, settle, tabLabel, win } from './support/page.js';
 
 const REG = JSON.stringify([{ id: 'u1', name: 'Editor', match: 'gedit' }]);
@@ -27,6 +28,24 @@ describe('poll and render', () => {
     assert.equal(a.isConnected, false);
     assert.equal(p.strip()[0], b);
     assert.deepEqual(p.labels(), [tabLabel('Editor', 'b'), tabLabel('Editor', 'c')]);
+  });
+
+  test('the tick shows a mode or hint change at once and asks for the list only as a safety net', async () => {
+    let t = 0;
+    const p = barPage({ storage: { 'tc.registered': REG }, windows: [win(1, 'xterm', 't')] });
+    p.page.now = () => t;
+    await p.page.poll();
+    assert.deepEqual(p.labels(), []);
+    p.page.setHint('배치 오류: gone');
+    p.page.setMode('all'); // as the settings window does, through the shared storage
+    t += 1200;
+    p.page.tick();
+    assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
+    assert.equal(p.hint(), '');
+    assert.equal(p.bridge.called('list_windows').length, 1);
+    t += SAFETY_LIST_MS;
+    await p.page.tick();
+    assert.equal(p.bridge.called('list_windows').length, 2);
   });
 
   test('an unchanged poll writes nothing into the document', async () => {

@@ -88,7 +88,7 @@ export function createBarPage(env) {
       .then(() => listen('monitors-changed', () => ctx.onMonitorsChanged()))
       .catch(ignore);
     ctx.poll();
-    ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS, () => ctx.poll()));
+    ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS, () => ctx.tick()));
     // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
     if (!isMac && isMain) ctx.timers.push(setInterval(() => ctx.saveStateNow(), SAFETY_SAVE_MS));
     // A bar restored at the top of the screen gets its reservation back without a click; the
