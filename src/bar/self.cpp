@@ -94,10 +94,11 @@ void dock_to(GtkWindow* window, const std::string& mode) {
   const auto screens = platform::screens_main();
   const platform::ScreenInfo* monitor = monitor_of(screens, frame_of(window, scale));
   if (!monitor) return;
-  const platform::Rect to = dock_frame(*monitor, mode, kBarHeight * scale);
+  const platform::Rect to =
+      logical_dock_frame(dock_frame(*monitor, mode, kBarHeight * scale), scale);
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-  gtk_window_move(window, to.x / scale, to.y / scale);
-  gtk_window_resize(window, to.w / scale, to.h / scale);
+  gtk_window_move(window, to.x, to.y);
+  gtk_window_resize(window, to.w, to.h);
 }
 
 Result<GdkPoint> pointer_position(GtkWindow* window) {
@@ -121,6 +122,13 @@ Result<GtkWindow*> drag_window(const Caller& bar) {
 }
 }  // namespace
 
+int bar_thickness(const Caller& bar) {
+  int scale = 1;
+  if (bar.window && runtime::is_main_thread())
+    scale = std::max(1, gtk_widget_get_scale_factor(static_cast<GtkWidget*>(bar.window)));
+  return kBarHeight * scale;
+}
+
 Status set_no_activate(const Caller& bar) {
   Status outcome = on_bar_window(bar, stay_on_all_desktops);
   logger::log_line("INFO",
@@ -140,12 +148,13 @@ Status dock_side(const Caller& bar, const std::string& mode) {
   }
   auto id = controller_hwnd(static_cast<GtkWindow*>(bar.window));
   if (!id) return fail(id.error());
+  const int thickness = bar_thickness(bar);
   // Only the id crosses to the thread: the bar may be closed by the time it wakes, and the
   // reservation then finds no window and reserves nothing.
   try {
-    std::thread([hwnd = *id] {
+    std::thread([hwnd = *id, thickness] {
       std::this_thread::sleep_for(kReserveAfterDock);
-      platform::reserve_top(hwnd, kBarHeight);
+      platform::reserve_top(hwnd, thickness);
     }).detach();
   } catch (const std::system_error&) {
     // Docked without its strip; the page's next reservation request takes it.
