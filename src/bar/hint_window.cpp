@@ -94,6 +94,20 @@ void on_bar_destroy(GtkWidget* bar, gpointer data) {
   delete h;
 }
 
+void pass_pointer_through(GtkWidget* win) {
+  cairo_region_t* nothing = cairo_region_create();
+  gtk_widget_input_shape_combine_region(win, nothing);
+  cairo_region_destroy(nothing);
+}
+
+// A window manager that frames the line learns of the empty input shape from the shape's
+// change notice; the shape set before the window was managed goes unseen (openbox's frame then
+// takes the clicks), so it is set again once the window is on screen.
+gboolean on_hint_mapped(GtkWidget* win, GdkEvent*, gpointer) {
+  pass_pointer_through(win);
+  return FALSE;
+}
+
 Hint* make_hint(GtkWindow* bar, const std::string& label) {
   auto* h = new Hint{.bar = bar};
   h->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -124,9 +138,8 @@ Hint* make_hint(GtkWindow* bar, const std::string& label) {
   gtk_widget_show(GTK_WIDGET(h->label));
 
   // Clicks and the wheel go to the window below, as if the line were not there.
-  cairo_region_t* nothing = cairo_region_create();
-  gtk_widget_input_shape_combine_region(win, nothing);
-  cairo_region_destroy(nothing);
+  pass_pointer_through(win);
+  g_signal_connect(win, "map-event", G_CALLBACK(on_hint_mapped), nullptr);
 
   g_signal_connect(bar, "configure-event", G_CALLBACK(on_bar_configure), h);
   g_signal_connect(bar, "map", G_CALLBACK(on_bar_map_changed), h);
