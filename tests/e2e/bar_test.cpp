@@ -581,16 +581,26 @@ TEST_F(BarTest, AFailedAttachShowsItsHintUnderTheBarUntilTheNextRenderClearsIt) 
   (void)testing::capture_screen(
       "bar-hint", testing::Area{bar->x - 10, bar->y - 10, bar->width + 20, kBarH + 60});
 
+  // It follows the bar, and goes while the bar is minimised.
+  auto moved = drag_bar(*bar, *snap);
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(app().wait_for_window(text, [&](const XWindow& w) {
+    return w.x == moved->x && w.y == moved->y + kBarH && w.width == moved->width;
+  })) << "the hint did not follow the bar";
+  auto hint_shown = [&] {
+    for (const auto& w : app().windows())
+      if (w.title == text) return true;
+    return false;
+  };
+  probe_.minimize(moved->id);
+  EXPECT_TRUE(wait_until([&] { return !hint_shown(); }, 20s)) << "the hint outlived its bar";
+  probe_.restore(moved->id);
+  EXPECT_TRUE(wait_until(hint_shown, 20s)) << "the hint did not come back with its bar";
+
   // The next render of the page clears the hint, and the line goes with it.
   TestWin release({"--title", "release", "--pos", "600,600"});
   ASSERT_TRUE(release.ok());
-  EXPECT_TRUE(wait_until(
-      [&] {
-        for (const auto& w : app().windows())
-          if (w.title == text) return false;
-        return true;
-      },
-      20s))
+  EXPECT_TRUE(wait_until([&] { return !hint_shown(); }, 20s))
       << "the hint stayed after the next render";
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · release"); }));
 }
