@@ -663,6 +663,17 @@ TEST_F(BarTest, PlusOpensABarThatIsRememberedAndComesBackAfterARestart) {
   ASSERT_TRUE(bars.is_array() && bars.size() == 1) << (*snap)["bars"];
   const std::string label = bars[0].get<std::string>();
   EXPECT_TRUE(app().wait_for_log("[" + label + "] bar ready")) << label;
+  // No program runs: each bar says so in a hint line of its own, under itself.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        std::set<std::pair<int, int>> hints;
+        for (const auto& w : app().windows())
+          if (w.title.starts_with("등록된 프로그램의 실행 창이 없습니다")) hints.insert({w.x, w.y});
+        return hints == std::set<std::pair<int, int>>{{kBarX, kBarY + kBarH},
+                                                      {kBarX + 36, kBarY + 44 + kBarH}};
+      },
+      20s))
+      << "not one hint under each bar";
   screenshot("bar-plus");
 
   // The shell saves its position while it runs; the next start brings the bar back there.
