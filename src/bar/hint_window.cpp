@@ -89,6 +89,7 @@ gboolean on_bar_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
 
 void on_bar_destroy(GtkWidget* bar, gpointer data) {
   auto* h = static_cast<Hint*>(data);
+  g_signal_handlers_disconnect_by_data(bar, h);
   g_object_set_data(G_OBJECT(bar), kKey, nullptr);
   gtk_widget_destroy(GTK_WIDGET(h->window));
   delete h;
@@ -140,6 +141,8 @@ Hint* make_hint(GtkWindow* bar, const std::string& label) {
   // Clicks and the wheel go to the window below, as if the line were not there.
   pass_pointer_through(win);
   g_signal_connect(win, "map-event", G_CALLBACK(on_hint_mapped), nullptr);
+  // It goes with its bar, never on its own (a close request from outside is refused).
+  g_signal_connect(win, "delete-event", G_CALLBACK(gtk_true), nullptr);
 
   g_signal_connect(bar, "configure-event", G_CALLBACK(on_bar_configure), h);
   g_signal_connect(bar, "map", G_CALLBACK(on_bar_map_changed), h);

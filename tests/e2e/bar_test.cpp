@@ -581,7 +581,9 @@ TEST_F(BarTest, AFailedAttachShowsItsHintUnderTheBarUntilTheNextRenderClearsIt) 
   (void)testing::capture_screen(
       "bar-hint", testing::Area{bar->x - 10, bar->y - 10, bar->width + 20, kBarH + 60});
 
-  // It follows the bar, and goes while the bar is minimised.
+  // It goes with its bar only: a close request from outside leaves it to follow the bar, and
+  // it goes while the bar is minimised.
+  ASSERT_TRUE(app().request_close(hint->id));
   auto moved = drag_bar(*bar, *snap);
   ASSERT_TRUE(moved);
   EXPECT_TRUE(app().wait_for_window(text, [&](const XWindow& w) {
