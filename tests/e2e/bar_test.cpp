@@ -569,11 +569,22 @@ TEST_F(BarTest, AFailedAttachShowsItsHintUnderTheBarUntilTheNextRenderClearsIt) 
   EXPECT_EQ(hint->y, bar->y + kBarH);
   EXPECT_EQ(hint->width, bar->width);
   EXPECT_GT(hint->height, 10);
-  EXPECT_TRUE(hint->above);
   auto still = app().wait_for_window(kBarTitle);
   ASSERT_TRUE(still);
   EXPECT_EQ(still->height, kBarH) << "the hint made the bar taller";
   EXPECT_EQ(probe_.frame_rect(stays.id()), (Rect{100, 50, 900, 400})) << "the hint moved a window";
+  // It stays over the window below it, even one brought to the front.
+  probe_.activate(stays.id());
+  ASSERT_TRUE(wait_until([&] {
+    auto active = probe_.property32(probe_.root(), probe_.atom("_NET_ACTIVE_WINDOW"));
+    return !active.empty() && active[0] == stays.id();
+  }));
+  auto dark = [](std::optional<std::uint32_t> px) {
+    return px && (*px >> 16 & 0xff) < 0x40 && (*px >> 8 & 0xff) < 0x40 && (*px & 0xff) < 0x40;
+  };
+  EXPECT_TRUE(dark(screen_pixel(hint->x + 3, hint->y + 2)))
+      << "the window brought to the front covers the hint: "
+      << hex(screen_pixel(hint->x + 3, hint->y + 2));
   // The pointer goes through the line to the window below it.
   const std::int64_t below = window_at(bar->x + 450, hint->y + hint->height + 100);
   EXPECT_NE(below, 0);
