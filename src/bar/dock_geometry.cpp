@@ -32,4 +32,12 @@ Rect dock_frame(const ScreenInfo& m, const std::string& mode, int bar_height) {
   return platform::rect_from_bounds(x, m.work_y, w, bar_height);
 }
 
+Rect logical_dock_frame(const Rect& device, int scale) {
+  if (scale <= 1) return device;
+  auto floor_div = [scale](int v) { return v >= 0 ? v / scale : -((-v + scale - 1) / scale); };
+  auto ceil_div = [&](int v) { return -floor_div(-v); };
+  const int x = ceil_div(device.x), y = ceil_div(device.y);
+  return {x, y, floor_div(device.x + device.w) - x, device.h / scale};
+}
+
 }  // namespace lumbrex::bar

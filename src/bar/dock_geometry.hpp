@@ -19,4 +19,9 @@ const platform::ScreenInfo* monitor_of(const std::vector<platform::ScreenInfo>& 
 platform::Rect dock_frame(const platform::ScreenInfo& monitor, const std::string& mode,
                           int bar_height);
 
+// A docked frame in device pixels as GTK can place it at this scale, in whole logical units:
+// the origin rounded up and the right edge rounded down, so that the bar stays on its work area
+// (off a panel whose edge falls between two logical units); the height is the bar's own.
+platform::Rect logical_dock_frame(const platform::Rect& device, int scale);
+
 }  // namespace lumbrex::bar

@@ -94,12 +94,11 @@ int scale_of(GtkWindow* window) {
   return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
 }
 
-// Puts the bar's outer frame at `to` (root pixels).
+// Puts the bar's outer frame at `to`, in GTK's logical pixels.
 void place_frame(GtkWindow* window, const platform::Rect& to) {
-  const int scale = scale_of(window);
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-  gtk_window_move(window, to.x / scale, to.y / scale);
-  gtk_window_resize(window, to.w / scale, to.h / scale);
+  gtk_window_move(window, to.x, to.y);
+  gtk_window_resize(window, to.w, to.h);
 }
 
 void dock_to(GtkWindow* window, const std::string& mode) {
@@ -107,19 +106,22 @@ void dock_to(GtkWindow* window, const std::string& mode) {
   const auto screens = platform::screens_main();
   const platform::ScreenInfo* monitor = monitor_of(screens, frame_of(window, scale));
   if (!monitor) return;
-  place_frame(window, dock_frame(*monitor, mode, kBarHeight * scale));
+  place_frame(window, logical_dock_frame(dock_frame(*monitor, mode, kBarHeight * scale), scale));
 }
+
+int bar_thickness_of(GtkWindow* window) { return kBarHeight * scale_of(window); }
 
 // Reserves the docked bar's strip once the window manager has had time to put it in place.
 Status reserve_when_docked(const Caller& bar) {
   auto id = controller_hwnd(static_cast<GtkWindow*>(bar.window));
   if (!id) return fail(id.error());
+  const int thickness = bar_thickness_of(static_cast<GtkWindow*>(bar.window));
   // Only the id crosses to the thread: the bar may be closed by the time it wakes, and the
   // reservation then finds no window and reserves nothing.
   try {
-    std::thread([hwnd = *id] {
+    std::thread([hwnd = *id, thickness] {
       std::this_thread::sleep_for(kReserveAfterDock);
-      platform::reserve_top(hwnd, kBarHeight);
+      platform::reserve_top(hwnd, thickness);
     }).detach();
   } catch (const std::system_error&) {
     // Docked without its strip; the page's next reservation request takes it.
@@ -148,6 +150,12 @@ Result<GtkWindow*> drag_window(const Caller& bar) {
 }
 }  // namespace
 
+int bar_thickness(const Caller& bar) {
+  if (bar.window && runtime::is_main_thread())
+    return bar_thickness_of(static_cast<GtkWindow*>(bar.window));
+  return kBarHeight;
+}
+
 Status set_no_activate(const Caller& bar) {
   Status outcome = on_bar_window(bar, stay_on_all_desktops);
   logger::log_line("INFO",
@@ -174,7 +182,8 @@ Status follow_screens(const Caller& bar, const platform::Rect& was,
   if (!runtime::is_main_thread()) return fail("screen changes are followed on the main thread");
   auto window = native_window(bar);
   if (!window) return fail(window.error());
-  auto moved = relocate_bar(before, after, was, kBarHeight * scale_of(*window));
+  const int scale = scale_of(*window);
+  auto moved = relocate_bar(before, after, was, kBarHeight * scale);
   if (!moved) return ok();
   const platform::Rect& to = moved->frame;
   auto text = [](const platform::Rect& r) {
@@ -183,8 +192,12 @@ Status follow_screens(const Caller& bar, const platform::Rect& was,
   };
   logger::log_line("INFO", "monitor gone: bar=" + bar.label + " moved from " + text(was) + " to " +
                                text(to) + (moved->dock_mode ? " docked " + *moved->dock_mode : ""));
-  place_frame(*window, to);
-  return moved->dock_mode ? reserve_when_docked(bar) : ok();
+  if (moved->dock_mode) {
+    place_frame(*window, logical_dock_frame(to, scale));
+    return reserve_when_docked(bar);
+  }
+  place_frame(*window, {to.x / scale, to.y / scale, to.w / scale, to.h / scale});
+  return ok();
 }
 
 Status begin_bar_drag(const Caller& bar) {

@@ -14,6 +14,10 @@ namespace lumbrex::bar {
 constexpr int kBarHeight = 36;
 constexpr int kBarMinWidth = 360;
 
+// The bar's height in device pixels: kBarHeight at the window's scale. Main thread (elsewhere
+// the scale is taken as 1).
+int bar_thickness(const Caller& bar);
+
 Status set_no_activate(const Caller& bar);
 Status collapse_self(const Caller& bar);
 Status dock_side(const Caller& bar, const std::string& mode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bar/hint_window.hpp"
 #include "bar/identity.hpp"
 #include "bar/self.hpp"
 #include "commands/args.hpp"
@@ -148,7 +149,7 @@ const std::array kCommands = {
               return [c]() -> Result<Value> {
                 auto bar = bar::controller_hwnd(static_cast<GtkWindow*>(c.window));
                 if (!bar) return Error{bar.error()};
-                platform::auto_reserve_if_docked(*bar, bar::kBarHeight);
+                platform::auto_reserve_if_docked(*bar, bar::bar_thickness(c));
                 return Value(nullptr);
               };
             }},
@@ -164,6 +165,12 @@ const std::array kCommands = {
             [](const Args& a, const Caller& c) -> Work {
               auto mode = a.text("mode");
               return [c, mode] { return null_or(bar::dock_side(c, mode)); };
+            }},
+    // The bar's hint line, shown in a window of its own under the bar.
+    Command{"show_hint", Runs::Now,
+            [](const Args& a, const Caller& c) -> Work {
+              auto text = a.text("text");
+              return [c, text] { return null_or(bar::show_hint(c, text)); };
             }},
     Command{"begin_bar_drag", Runs::Now,
             [](const Args&, const Caller& c) -> Work {
@@ -262,7 +269,7 @@ const std::array kCommands = {
     Command{"relaunch_as_admin", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
 };
-static_assert(kCommands.size() == 34);
+static_assert(kCommands.size() == 35);
 
 const Command* find(std::string_view name) {
   auto it = std::find_if(kCommands.begin(), kCommands.end(),

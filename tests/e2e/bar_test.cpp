@@ -504,6 +504,120 @@ TEST_F(BarTest, TabsFollowTheDesktopAtOnceWithoutWaitingForThePoll) {
       << "the hand move waited for the poll";
 }
 
+// Holds the page's window list between a poll and the next one: while the gate is shut the
+// page's list_windows waits, so a window closed meanwhile keeps its tab, as it does when it
+// closes between a poll and the user's click. The test opens a window titled "release" to open
+// the gate again.
+const std::string kHoldList = R"JS(
+  const native = await import('./lib/native.js');
+  let gate = null;
+  native.setBridge(Object.assign({}, lumbrex, {
+    invoke: (cmd, args) => (cmd === 'list_windows' && gate ? gate.then(() => lumbrex.invoke(cmd, args))
+                                                          : lumbrex.invoke(cmd, args)),
+  }));
+  (async () => {
+    while (document.querySelectorAll('#tabs .tab').length < 2) await new Promise((r) => setTimeout(r, 50));
+    let open;
+    gate = new Promise((r) => (open = r));
+    report('held', true);
+    await waitForSignal('release');
+    gate = null;
+    open();
+  })();
+)JS";
+
+// The window under the point, as xdotool finds it (the window manager's frame, for a framed
+// one); 0 when none.
+std::int64_t window_at(int x, int y) {
+  const std::string cmd = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                          " getmouselocation --shell";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  auto at = out.find("WINDOW=");
+  return at == std::string::npos ? 0 : std::atoll(out.c_str() + at + 7);
+}
+
+TEST_F(BarTest, AFailedAttachShowsItsHintUnderTheBarUntilTheNextRenderClearsIt) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  std::optional<TestWin> gone(TestWin({"--title", "gone soon", "--pos", "600,500"}));
+  TestWin stays({"--title", "stays", "--undecorated", "--pos", "100,50", "--size", "900x400"});
+  ASSERT_TRUE(gone->ok() && stays.ok());
+  app().set_eval_script(kWaitForSignal + kHoldList + kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(app().wait_for_report("held"));
+  auto snap = wait_strip([](const json& s) { return find_tab(s, "Editor · gone soon"); });
+  ASSERT_TRUE(snap);
+
+  const std::int64_t gone_id = gone->id();
+  gone.reset();
+  ASSERT_TRUE(wait_until([&] { return !probe_.exists(gone_id); }, 20s));
+  const json* tab = find_tab(*snap, "Editor · gone soon");
+  xdotool("mousemove " + std::to_string(bar->x + (*tab)["at"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + (*tab)["at"]["y"].get<int>()) + " click 1");
+
+  // The failure's text, in a line of its own right under the bar and as wide as it.
+  const std::string text = "배치 오류: 대상 창이 이미 닫혔습니다";
+  auto hint = app().wait_for_window(text);
+  ASSERT_TRUE(hint) << "the hint never showed on screen";
+  EXPECT_EQ(hint->x, bar->x);
+  EXPECT_EQ(hint->y, bar->y + kBarH);
+  EXPECT_EQ(hint->width, bar->width);
+  EXPECT_GT(hint->height, 10);
+  auto still = app().wait_for_window(kBarTitle);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->height, kBarH) << "the hint made the bar taller";
+  EXPECT_EQ(probe_.frame_rect(stays.id()), (Rect{100, 50, 900, 400})) << "the hint moved a window";
+  // It stays over the window below it, even one brought to the front.
+  probe_.activate(stays.id());
+  ASSERT_TRUE(wait_until([&] {
+    auto active = probe_.property32(probe_.root(), probe_.atom("_NET_ACTIVE_WINDOW"));
+    return !active.empty() && active[0] == stays.id();
+  }));
+  auto dark = [](std::optional<std::uint32_t> px) {
+    return px && (*px >> 16 & 0xff) < 0x40 && (*px >> 8 & 0xff) < 0x40 && (*px & 0xff) < 0x40;
+  };
+  EXPECT_TRUE(dark(screen_pixel(hint->x + 3, hint->y + 2)))
+      << "the window brought to the front covers the hint: "
+      << hex(screen_pixel(hint->x + 3, hint->y + 2));
+  // The pointer goes through the line to the window below it.
+  const std::int64_t below = window_at(bar->x + 450, hint->y + hint->height + 100);
+  EXPECT_NE(below, 0);
+  EXPECT_EQ(window_at(bar->x + 450, hint->y + hint->height / 2), below);
+  (void)testing::capture_screen(
+      "bar-hint", testing::Area{bar->x - 10, bar->y - 10, bar->width + 20, kBarH + 60});
+
+  // It goes with its bar only: a close request from outside leaves it to follow the bar, and
+  // it goes while the bar is minimised.
+  ASSERT_TRUE(app().request_close(hint->id));
+  auto moved = drag_bar(*bar, *snap);
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(app().wait_for_window(text, [&](const XWindow& w) {
+    return w.x == moved->x && w.y == moved->y + kBarH && w.width == moved->width;
+  })) << "the hint did not follow the bar";
+  auto hint_shown = [&] {
+    for (const auto& w : app().windows())
+      if (w.title == text) return true;
+    return false;
+  };
+  probe_.minimize(moved->id);
+  EXPECT_TRUE(wait_until([&] { return !hint_shown(); }, 20s)) << "the hint outlived its bar";
+  probe_.restore(moved->id);
+  EXPECT_TRUE(wait_until(hint_shown, 20s)) << "the hint did not come back with its bar";
+
+  // The next render of the page clears the hint, and the line goes with it.
+  TestWin release({"--title", "release", "--pos", "600,600"});
+  ASSERT_TRUE(release.ok());
+  EXPECT_TRUE(wait_until([&] { return !hint_shown(); }, 20s))
+      << "the hint stayed after the next render";
+  EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · release"); }));
+}
+
 TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
   registered(
       R"([{"id":"u1","name":"Closer","match":"testwin","enabled":true},)"
@@ -562,6 +676,17 @@ TEST_F(BarTest, PlusOpensABarThatIsRememberedAndComesBackAfterARestart) {
   ASSERT_TRUE(bars.is_array() && bars.size() == 1) << (*snap)["bars"];
   const std::string label = bars[0].get<std::string>();
   EXPECT_TRUE(app().wait_for_log("[" + label + "] bar ready")) << label;
+  // No program runs: each bar says so in a hint line of its own, under itself.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        std::set<std::pair<int, int>> hints;
+        for (const auto& w : app().windows())
+          if (w.title.starts_with("등록된 프로그램의 실행 창이 없습니다")) hints.insert({w.x, w.y});
+        return hints == std::set<std::pair<int, int>>{{kBarX, kBarY + kBarH},
+                                                      {kBarX + 36, kBarY + 44 + kBarH}};
+      },
+      20s))
+      << "not one hint under each bar";
   screenshot("bar-plus");
 
   // The shell saves its position while it runs; the next start brings the bar back there.

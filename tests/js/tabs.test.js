@@ -165,6 +165,32 @@ describe('poll and render', () => {
     assert.equal(p.hint(), '');
     assert.deepEqual(p.strip(), [tab]);
   });
+
+  test('the hint line below the bar hears each change once, and is asked again after a failure', async () => {
+    const sent = (page) => page.bridge.calls.filter((c) => c.cmd === 'show_hint').map((c) => c.args.text);
+    const p = barPage({ windows: [] });
+    await p.page.poll();
+    await p.page.poll();
+    const none = '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)';
+    assert.deepEqual(sent(p), [none]);
+
+    p.bridge.commands.show_hint = () => {
+      throw new Error('no native window for `main`');
+    };
+    p.listed.windows = [win(1, 'xterm')];
+    await p.page.toggleMode();
+    await settle();
+    p.bridge.commands.show_hint = () => null;
+    await p.page.poll();
+    assert.deepEqual(sent(p), [none, '', '']);
+    await p.page.poll();
+    assert.equal(sent(p).length, 3);
+
+    // A page just loaded into a window clears what the line showed before, even with no text.
+    const reloaded = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm')] });
+    await reloaded.page.poll();
+    assert.deepEqual(sent(reloaded), ['']);
+  });
 });
 
 test('one icon fetch per application path, shown as an image once it arrives', async () => {

@@ -31,5 +31,23 @@ TEST(DockGeometry, TheMonitorHoldingMostOfTheBarIsItsMonitor) {
   EXPECT_EQ(monitor_of({}, {0, 0, 900, 36}), nullptr);
 }
 
+TEST(DockGeometry, AScaledBarLandsOnWholeLogicalUnitsInsideItsDockFrame) {
+  struct Case {
+    Rect device;
+    int scale;
+    Rect logical;
+  };
+  const Case cases[] = {
+      {{0, 24, 960, 72}, 2, {0, 12, 480, 36}},      // even edges: exact
+      {{0, 25, 959, 72}, 2, {0, 13, 479, 36}},      // below a 25-pixel panel, never over it
+      {{959, 25, 960, 72}, 2, {480, 13, 479, 36}},  // the right half of 1,919: inside it
+      {{-1920, 0, 960, 108}, 3, {-640, 0, 320, 36}}, {{-1919, 1, 959, 108}, 3, {-639, 1, 319, 36}},
+      {{100, 25, 719, 36}, 1, {100, 25, 719, 36}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(logical_dock_frame(c.device, c.scale), c.logical)
+        << c.device.x << "," << c.device.y << " at " << c.scale;
+}
+
 }  // namespace
 }  // namespace lumbrex::bar

@@ -3,6 +3,8 @@ import { createStore } from './store.js';
 import { invoke } from './native.js';
 
 export function createBarContext({ doc, win, storage, label, platform, now = () => Date.now() }) {
+  // What the native hint line shows; unknown at first (a reloaded page may find an old text there).
+  let shownHint = null;
   const ctx = {
     doc,
     win,
@@ -39,9 +41,16 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
     logEvent(level, msg) {
       invoke('log_event', { level, msg: `[${label}] ${msg}` }).catch(() => {});
     },
+    // The page keeps the text in #hint; the line the user sees is a window of its own below the
+    // bar, since the bar's window ends where the bar does.
     setHint(text) {
       const el = doc.getElementById('hint');
       if (el && el.textContent !== text) el.textContent = text;
+      if (shownHint === text) return;
+      shownHint = text;
+      invoke('show_hint', { text }).catch(() => {
+        if (shownHint === text) shownHint = null; // asked again at the next hint
+      });
     },
   };
   return ctx;

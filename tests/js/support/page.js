@@ -19,6 +19,7 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
     commands: {
       list_windows: () => listed.windows,
       log_event: () => null,
+      show_hint: () => null,
       get_icon: () => '',
       get_registered: () => '',
       set_registered: () => null,
