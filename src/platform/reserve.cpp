@@ -152,10 +152,10 @@ WatchState& watch_state() {
   return *s;
 }
 
-// While nothing is reserved, a tick can only find something new after the desktop changed,
-// which the window model reports; monitors change without any window event, so an idle
-// watcher still looks now and then.
-constexpr auto kIdleLook = std::chrono::seconds(3);
+// While nothing is reserved, a tick can only find something new after the desktop or the
+// monitors changed, which the window model and the monitor watch report; an idle watcher still
+// looks now and then, should a report have been missed.
+constexpr auto kIdleLook = std::chrono::seconds(30);
 
 void watch_loop() {
   pthread_setname_np(pthread_self(), "lumbrex-reserve");

@@ -8,6 +8,7 @@
 
 #include "bar/self.hpp"
 #include "logger/log.hpp"
+#include "platform/reserve.hpp"
 #include "platform/screens.hpp"
 #include "shell/policy.hpp"
 #include "shell/shell.hpp"
@@ -52,6 +53,7 @@ gboolean look_again(gpointer) {
   }
   known() = std::move(now);
   frames_before().clear();
+  platform::nudge_reserve_watch();
   return G_SOURCE_REMOVE;
 }
 

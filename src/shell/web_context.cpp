@@ -7,6 +7,39 @@
 
 namespace lumbrex::shell::web {
 namespace {
+// WebKit's memory-pressure monitor wakes every process it watches each second by default. Our
+// pages are small and long-lived: a look every half minute is plenty, and a limit near what a bar
+// needs lets a web process give back its caches when it has grown.
+constexpr double kPressurePollSeconds = 30;
+constexpr guint kWebProcessLimitMb = 160;
+
+WebKitMemoryPressureSettings* pressure_settings() {
+  WebKitMemoryPressureSettings* p = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(p, kPressurePollSeconds);
+  webkit_memory_pressure_settings_set_memory_limit(p, kWebProcessLimitMb);
+  return p;
+}
+
+// For the network process, which every context shares: before the first one starts.
+void set_network_pressure_settings() {
+  static bool done = [] {
+    WebKitMemoryPressureSettings* p = pressure_settings();
+    webkit_website_data_manager_set_memory_pressure_settings(p);
+    webkit_memory_pressure_settings_free(p);
+    return true;
+  }();
+  (void)done;
+}
+
+WebKitWebContext* new_context(WebKitWebsiteDataManager* data) {
+  set_network_pressure_settings();
+  WebKitMemoryPressureSettings* p = pressure_settings();
+  auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                              "memory-pressure-settings", p, nullptr));
+  webkit_memory_pressure_settings_free(p);
+  return ctx;
+}
+
 WebKitWebContext* trusted_context() {
   static WebKitWebContext* context = [] {
     // Page storage (localStorage) lives beside the program's other files so that it survives
@@ -15,7 +48,7 @@ WebKitWebContext* trusted_context() {
     WebKitWebsiteDataManager* data =
         webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(),
                                         "base-cache-directory", (base / "cache").c_str(), nullptr);
-    WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
+    WebKitWebContext* ctx = new_context(data);
     g_object_unref(data);
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(ctx, FALSE);
@@ -74,7 +107,7 @@ WebKitWebView* new_isolated_view() {
   // Storage that lives in memory and ends with the context; a context of its own also means a
   // web process of its own, apart from the trusted pages.
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
+  WebKitWebContext* ctx = new_context(data);
   g_object_unref(data);
   WebKitSettings* s = webkit_settings_new();
   common_settings(s);

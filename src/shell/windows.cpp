@@ -51,10 +51,28 @@ geometry::Record current_geometry(const AppWindow& w) {
 
 // --- window signals --------------------------------------------------------------------------
 
+// A forced shutdown or a crash saves nothing at exit: a window's new place is written soon
+// after it settles, once for a burst of moves.
+constexpr guint kSaveAfterMoveMs = 1000;
+guint g_save_timer = 0;
+
+gboolean save_geometry_now(gpointer) {
+  g_save_timer = 0;
+  if (Status saved = geometry::save(); !saved)
+    logger::log_line("WARN", "cannot save window state: " + saved.error());
+  return G_SOURCE_REMOVE;
+}
+
+void save_geometry_soon() {
+  if (g_save_timer != 0) g_source_remove(g_save_timer);
+  g_save_timer = g_timeout_add(kSaveAfterMoveMs, save_geometry_now, nullptr);
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   geometry::Record r = current_geometry(*w);
   geometry::update(w->label, r);
+  save_geometry_soon();
   bool moved = !w->placed || r.x != w->last_x || r.y != w->last_y;
   bool resized = !w->placed || r.width != w->last_width || r.height != w->last_height;
   w->placed = true;

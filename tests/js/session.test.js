@@ -102,16 +102,14 @@ describe('start-up', () => {
 
     await advance(2500);
     assert.equal(p.bridge.called('reserve_if_docked').length, 2);
-    // The clock's tick asks the native side only as a safety net; pushes bring the changes.
+    // The page asks for the list on its own only as a safety net; pushes bring the changes.
     const polls = p.bridge.called('list_windows').length;
-    await advance(1200);
-    assert.equal(p.bridge.called('list_windows').length, polls);
     await advance(SAFETY_LIST_MS);
     assert.equal(p.bridge.called('list_windows').length, polls + 1);
     await p.bridge.emit('windows-changed');
     await settle();
     assert.equal(p.bridge.called('list_windows').length, polls + 2);
-    assert.ok(p.bridge.saves.length >= 1);
+    assert.deepEqual(p.bridge.saves, [], 'the native side saves the windows it moves or resizes');
 
     await p.bridge.emit('tray-new-bar');
     await settle();
@@ -119,13 +117,12 @@ describe('start-up', () => {
     p.page.stop();
   });
 
-  test('an extra bar runs no gate, answers no tray request and keeps no safety save', async () => {
+  test('an extra bar runs no gate and answers no tray request', async () => {
     const p = barPage({ label: 'bar-aaaaaa', commands: { set_no_activate: () => { throw new Error('x11_window is null'); } } });
     await p.page.start();
     await advance(4100);
     assert.equal(p.bridge.called('system_load').length, 0);
     assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['hotkey', 'monitors-changed', 'registered-changed', 'windows-changed']);
-    assert.deepEqual(p.bridge.saves, []);
     assert.ok(p.bridge.logs().includes('ERROR [bar-aaaaaa] set_no_activate call failed: x11_window is null'));
     p.page.stop();
   });

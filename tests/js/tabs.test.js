@@ -3,7 +3,6 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
 import { defaultRegistered } from '../../ui/lib/registered.js';
-import { SAFETY_LIST_MS } from '../../ui/lib/tabs.js';
 import { barPage, settle, tabLabel, win } from './support/page.js';
 
 const REG = JSON.stringify([{ id: 'u1', name: 'Editor', match: 'gedit' }]);
@@ -30,22 +29,14 @@ describe('poll and render', () => {
     assert.deepEqual(p.labels(), [tabLabel('Editor', 'b'), tabLabel('Editor', 'c')]);
   });
 
-  test('the tick shows a mode or hint change at once and asks for the list only as a safety net', async () => {
-    let t = 0;
+  test('a change from another page shows from the list the page has, without asking for it', async () => {
     const p = barPage({ storage: { 'tc.registered': REG }, windows: [win(1, 'xterm', 't')] });
-    p.page.now = () => t;
     await p.page.poll();
     assert.deepEqual(p.labels(), []);
-    p.page.setHint('배치 오류: gone');
-    p.page.setMode('all'); // as the settings window does, through the shared storage
-    t += 1200;
-    p.page.tick();
+    p.window.localStorage.setItem('tc.mode', 'all'); // as the settings window does
+    p.page.refresh();
     assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
-    assert.equal(p.hint(), '');
     assert.equal(p.bridge.called('list_windows').length, 1);
-    t += SAFETY_LIST_MS;
-    await p.page.tick();
-    assert.equal(p.bridge.called('list_windows').length, 2);
   });
 
   test('an unchanged poll writes nothing into the document', async () => {

@@ -2,9 +2,13 @@
 import { createStore } from './store.js';
 import { invoke } from './native.js';
 
+// How long an action's error stays in the hint when nothing else renders the bar.
+export const HINT_HOLD_MS = 1200;
+
 export function createBarContext({ doc, win, storage, label, platform, now = () => Date.now() }) {
   // What the native hint line shows; unknown at first (a reloaded page may find an old text there).
   let shownHint = null;
+  let hintTimer = null;
   const ctx = {
     doc,
     win,
@@ -48,6 +52,10 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       if (el && el.textContent !== text) el.textContent = text;
       if (shownHint === text) return;
       shownHint = text;
+      // A text of the moment (an action's error) stays until the next render; nothing else may
+      // render soon while the windows stay as they are, so one comes after a while of its own.
+      clearTimeout(hintTimer);
+      if (text) hintTimer = setTimeout(() => ctx.renderHint?.(), HINT_HOLD_MS);
       invoke('show_hint', { text }).catch(() => {
         if (shownHint === text) shownHint = null; // asked again at the next hint
       });

@@ -9,11 +9,9 @@ import { errorText, invoke, listen, pageReady } from './native.js';
 import { installSession } from './session.js';
 import { maybeCheckUpdate, maybePromptAccessibility } from './startup_checks.js';
 import { installTabMenu } from './tab_menu.js';
-import { installTabs } from './tabs.js';
+import { SAFETY_LIST_MS, installTabs } from './tabs.js';
 import { warmupGate } from './warmup.js';
 
-const POLL_MS = 1200;
-const SAFETY_SAVE_MS = 4000;
 const UPDATE_CHECK_DELAY_MS = 4000;
 const RESERVE_AFTER_MS = [800, 2500];
 
@@ -88,9 +86,9 @@ export function createBarPage(env) {
       .then(() => listen('monitors-changed', () => ctx.onMonitorsChanged()))
       .catch(ignore);
     ctx.poll();
-    ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS, () => ctx.tick()));
-    // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
-    if (!isMac && isMain) ctx.timers.push(setInterval(() => ctx.saveStateNow(), SAFETY_SAVE_MS));
+    ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? SAFETY_LIST_MS, () => ctx.poll()));
+    // Another page (the settings window) changed what the pages share.
+    ctx.win?.addEventListener?.('storage', () => ctx.refresh());
     // A bar restored at the top of the screen gets its reservation back without a click; the
     // second call catches a slow restore of its position.
     for (const ms of RESERVE_AFTER_MS) {

@@ -9,8 +9,10 @@ import { createTabElement, tabClassName, updateTabElement } from './tab_strip.js
 
 const HINT_NONE_ALL = '표시할 창이 없습니다.';
 const HINT_NONE_REGISTERED = '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)';
-// How often a bar asks for the window list on its own, should every push have been lost.
-export const SAFETY_LIST_MS = 6000;
+// How often a bar asks for the window list on its own. The native side pushes every change of
+// the windows, and pushes again to a bar that has not read the list since, so this is only the
+// net under both.
+export const SAFETY_LIST_MS = 30000;
 
 // The file's text is the user's own list: a text this page cannot use is left as it is and
 // the page runs on what it has, saying so in the hint until a later read gives a usable list.
@@ -255,21 +257,15 @@ export function installTabs(ctx) {
       ctx.setHint(`창 조회 오류: ${errorText(e)}`);
       return;
     }
-    state.listedAt = ctx.now();
     show(windows);
     await ctx.detectDetach();
   }
 
-  // The clock's tick. The native side pushes every change of the windows (and pushes again to a
-  // bar that has not read since), so the list is only asked for again as a safety net, every
-  // SAFETY_LIST_MS; in between the page brings the theme, the mode and the hint up to date from
-  // the list it has, without waking the native side.
-  function tick() {
-    if (state.polling || state.dragging) return undefined;
-    const last = state.lastSource;
-    if (!last || state.listedAt === undefined || ctx.now() - state.listedAt >= SAFETY_LIST_MS) return poll();
-    show(last.windows);
-    return undefined;
+  // The settings window changed the theme, the mode or the list in the storage the pages share:
+  // shown at once from the window list the page has, without asking the native side.
+  function refresh() {
+    if (state.polling || state.dragging || !state.lastSource) return;
+    show(state.lastSource.windows);
   }
 
   function show(windows) {
@@ -315,6 +311,7 @@ export function installTabs(ctx) {
     ensureIcon,
     render,
     poll,
-    tick,
+    refresh,
+    renderHint,
   });
 }
