@@ -699,11 +699,16 @@ TEST_F(BarTest, PlusOpensABarThatIsRememberedAndComesBackAfterARestart) {
 }
 
 TEST_F(BarTest, ThemeAndRandomModeChangeTheBarsColours) {
+  // The settings window changes the theme, as its theme list does; the bar hears of it through
+  // the storage the pages share.
   app().set_eval_script(kWaitForSignal + R"JS(
-    localStorage.setItem('tc.theme', 'forest');
-    await waitForSignal('e2e random');
-    localStorage.setItem('tc.themeMode', 'random');
-  )JS");
+    if (location.pathname.endsWith('settings.html')) {
+      localStorage.setItem('tc.theme', 'forest');
+      await waitForSignal('e2e random');
+      localStorage.setItem('tc.themeMode', 'random');
+    }
+  )JS",
+                        {"main", "settings"});
   ASSERT_TRUE(app().start());
   auto bar = main_bar();
   ASSERT_TRUE(bar);

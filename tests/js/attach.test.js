@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
 import { MONITORS_SETTLE_MS } from '../../ui/lib/attach.js';
+import { HINT_HOLD_MS } from '../../ui/lib/bar_context.js';
 import { barPage, settle, tabLabel, win } from './support/page.js';
 
 const REG = JSON.stringify([
@@ -142,6 +143,25 @@ describe('follow', () => {
     p.at.rect = { ...RECT, x: 300 }; // a hand move after the change detaches as always
     await p.page.poll();
     assert.equal(p.page.state.attached, false);
+  });
+
+  test('an action\'s error stays in the hint until a poll renders the bar, one of its own if none comes', async () => {
+    const p = bar({
+      attach_below: () => {
+        throw new Error('대상 창이 이미 닫혔습니다');
+      },
+    });
+    await p.page.poll();
+    const polls = p.bridge.called('list_windows').length;
+    await p.page.onTabClick(1);
+    assert.equal(p.hint(), '배치 오류: 대상 창이 이미 닫혔습니다');
+    mock.timers.tick(HINT_HOLD_MS - 1);
+    await settle();
+    assert.equal(p.hint(), '배치 오류: 대상 창이 이미 닫혔습니다');
+    mock.timers.tick(1);
+    await settle();
+    assert.equal(p.bridge.called('list_windows').length, polls + 1);
+    assert.equal(p.hint(), '');
   });
 
   test('nothing follows while detached, during a drag, or after ✕ on the active tab', async () => {

@@ -2,7 +2,7 @@
 import { createStore } from './store.js';
 import { invoke } from './native.js';
 
-// How long an action's error stays in the hint when nothing else renders the bar.
+// How long an action's error stays in the hint when no push brings a poll sooner.
 export const HINT_HOLD_MS = 1200;
 
 export function createBarContext({ doc, win, storage, label, platform, now = () => Date.now() }) {
@@ -52,10 +52,10 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       if (el && el.textContent !== text) el.textContent = text;
       if (shownHint === text) return;
       shownHint = text;
-      // A text of the moment (an action's error) stays until the next render; nothing else may
-      // render soon while the windows stay as they are, so one comes after a while of its own.
+      // A text of the moment (an action's error) stays until the next poll renders the bar; no
+      // push may come while the windows stay as they are, so that poll comes after a while.
       clearTimeout(hintTimer);
-      if (text) hintTimer = setTimeout(() => ctx.renderHint?.(), HINT_HOLD_MS);
+      if (text) hintTimer = setTimeout(() => ctx.poll?.(), HINT_HOLD_MS);
       invoke('show_hint', { text }).catch(() => {
         if (shownHint === text) shownHint = null; // asked again at the next hint
       });

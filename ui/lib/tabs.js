@@ -1,6 +1,7 @@
 // The tab model: polling the window list, the registered-program cache, the detection mode,
 // the icon cache and rendering into the strip.
 import { applyStyleVars, barStyleVars, barThemeFor } from '../themes.js';
+import { HINT_HOLD_MS } from './bar_context.js';
 import { errorText, invoke } from './native.js';
 import { defaultRegistered, readRegistered } from './registered.js';
 import { buildTabs, nextTabOrder, sameTabSource } from './tab_model.js';
@@ -255,6 +256,9 @@ export function installTabs(ctx) {
       windows = await invoke('list_windows');
     } catch (e) {
       ctx.setHint(`창 조회 오류: ${errorText(e)}`);
+      // Asked again while it fails, as often as an action's error is shown.
+      clearTimeout(state.retryTimer);
+      state.retryTimer = setTimeout(poll, HINT_HOLD_MS);
       return;
     }
     show(windows);
