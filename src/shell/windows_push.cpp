@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/log.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/events.hpp"
 #include "shell/push_ledger.hpp"
@@ -33,7 +34,10 @@ std::vector<std::string> listening_labels() {
 
 gboolean remind(gpointer) {
   const auto behind = ledger().remind(listening_labels());
-  for (const std::string& label : behind) events::deliver(kEvent, nullptr, label);
+  for (const std::string& label : behind) {
+    logger::log_line("DEBUG", "windows-changed again: " + label + " has not read the list since");
+    events::deliver(kEvent, nullptr, label);
+  }
   if (!behind.empty()) return G_SOURCE_CONTINUE;
   g_reminder = 0;
   return G_SOURCE_REMOVE;

@@ -618,6 +618,29 @@ TEST_F(BarTest, AFailedAttachShowsItsHintUnderTheBarUntilTheNextRenderClearsIt) 
   EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · release"); }));
 }
 
+TEST_F(BarTest, AWindowWhosePushTheBarMissedStillBecomesATab) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin first({"--title", "first"});
+  ASSERT_TRUE(first.ok());
+  auto bar = start_watching();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 1; });
+  ASSERT_TRUE(snap);
+
+  // While the bar is held by its grip the page reads nothing, so the push of a window opened
+  // meanwhile is lost on it; let go once the native side has seen that and pushed again.
+  const int gx = bar->x + (*snap)["grip"]["x"].get<int>();
+  const int gy = bar->y + (*snap)["grip"]["y"].get<int>();
+  xdotool("mousemove " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1");
+  TestWin missed({"--title", "missed"});
+  ASSERT_TRUE(missed.ok());
+  const bool reminded = app().wait_for_log("windows-changed again: main").has_value();
+  xdotool("mouseup 1");
+  ASSERT_TRUE(reminded) << "the native side never pushed again to a bar that had not read";
+  EXPECT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · missed"); }))
+      << "the window never became a tab before the page's own safety poll";
+}
+
 TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
   registered(
       R"([{"id":"u1","name":"Closer","match":"testwin","enabled":true},)"
