@@ -84,7 +84,7 @@ logs() { cat "$data"/logs/*.log 2>/dev/null || true; }
 ready() { [ "$(logs | grep -c '\] bar ready$')" -ge "$bars" ]; }
 wait_for 60 ready || { echo "bar_idle: only $(logs | grep -c '\] bar ready$') of $bars bars came up" >&2; logs >&2; exit 1; }
 # Every bar must be showing the windows as tabs before the quiet period starts.
-sleep 5
+sleep ${BAR_IDLE_SETTLE:-5}
 
 family() {
   local all=" $app " grew=1 pid ppid

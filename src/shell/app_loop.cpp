@@ -101,6 +101,10 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
   // has nothing to do here, and checking for it loads the whole GL stack before the first web
   // process may start: about a fifth of a second at every start.
   runtime::set_own_env("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // WebKit's system-wide memory monitor reads /proc every few seconds for as long as we run,
+  // a third of what the program costs while idle; our web processes watch their own size
+  // instead, at a far slower pace (see web_context).
+  runtime::set_own_env("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
   // Other programs' windows are X11 windows, and so are ours (XWayland on a Wayland session).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
