@@ -5,6 +5,7 @@
 #
 #   bench/bar_idle.sh [SECONDS]        (default 60; needs build/lumbrex and build/testwin)
 #   BAR_IDLE_LIST_MB=10 bench/bar_idle.sh 60     the same with a 10 MB registered list
+#   BAR_IDLE_SETTLE=30 bench/bar_idle.sh 60      measured from 30 s after the bars are up (5 by default)
 #
 # Runs on its own virtual display (scripts/with-display) with a temporary HOME.
 set -euo pipefail
