@@ -14,8 +14,8 @@
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
+#include "platform/desktop.hpp"
 #include "platform/reserve.hpp"
-#include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/menus.hpp"
@@ -46,10 +46,11 @@ Status setup() {
   if (auto problem = config::config_problem()) logger::log_line("WARN", *problem);
   logger::reclaim_crash_handlers("the web views were created");
   telemetry::on_startup();
+  platform::choose_desktop();
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
   platform::start_reserve_watch();
-  platform::window_model::set_listener([] {
+  platform::watch_windows([] {
     shell::emit("windows-changed", nullptr);
     platform::nudge_reserve_watch();
   });

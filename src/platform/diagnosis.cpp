@@ -3,12 +3,14 @@
 #include <unordered_map>
 
 #include "platform/connection.hpp"
+#include "platform/desktop.hpp"
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
+#include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform {
 
-std::vector<WindowDiagnosis> diagnose_windows() {
+std::vector<WindowDiagnosis> X11Desktop::diagnose() {
   auto x = x11();
   if (!x) return {};
   DesktopFacts desktop = read_desktop(*x);
@@ -45,6 +47,8 @@ std::vector<WindowDiagnosis> diagnose_windows() {
   }
   return out;
 }
+
+std::vector<WindowDiagnosis> diagnose_windows() { return desktop().diagnose(); }
 
 nlohmann::ordered_json to_json(const WindowDiagnosis& d) {
   return {{"hwnd", d.hwnd},
