@@ -6,6 +6,7 @@
 #include "logger/log.hpp"
 #include "platform/connection.hpp"
 #include "platform/desktop_choice.hpp"
+#include "platform/i3ipc/desktop.hpp"
 #include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform {
@@ -54,6 +55,14 @@ DesktopChoice g_choice;
 std::unique_ptr<Desktop> make_desktop(bool log) {
   g_choice = choose_backend(session_env());
   if (log) logger::log_line("INFO", choice_line(g_choice));
+  if (g_choice.backend == Backend::i3ipc) {
+    auto i3 = i3ipc::open_desktop(g_choice.socket);
+    if (i3) return std::move(*i3);
+    // A socket left behind by an ended window manager: X11 still drives what it can.
+    logger::log_line(
+        "WARN", "i3 IPC socket " + g_choice.socket + " unusable (" + i3.error() + "); using x11");
+    g_choice.backend = Backend::x11;
+  }
   return std::make_unique<X11Desktop>();
 }
 
