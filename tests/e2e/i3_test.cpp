@@ -266,6 +266,21 @@ TEST_F(I3Bar, TabsAttachFollowDetachPutBackDockAndMinimiseThroughTheIpc) {
       "two", [](const Con& c) { return !c.floating && c.frame.y >= kBarH; }, "gap");
   testing::capture_screen("i3-dock");
 
+  // i3 restarted in place: the socket goes away and comes back, the program says so and asks for
+  // its gap again.
+  (void)ipc_->request(Message::run_command, "restart");
+  EXPECT_TRUE(app_->wait_for_log("[WARN] i3 IPC connection lost ("));
+  EXPECT_TRUE(app_->wait_for_log("[INFO] i3 IPC connection back: "));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto s = Socket::open(std::getenv("I3SOCK"));
+        if (s) ipc_ = std::move(*s);
+        return s.ok();
+      },
+      20s));
+  wait_con(
+      "two", [](const Con& c) { return !c.floating && c.frame.y >= kBarH; }, "gap again");
+
   // Minimise: to the scratchpad, and the tab goes; shown again, it comes back.
   snap = wait_strip([](const json& s) { return tab(s, "Term · two") != nullptr; });
   ASSERT_TRUE(snap);

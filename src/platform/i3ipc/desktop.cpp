@@ -381,7 +381,13 @@ class I3Desktop final : public Desktop {
             std::lock_guard lock(events_mu_);
             events_ = std::move(*s);
           }
-          if (lost) logger::log_line("INFO", "i3 IPC connection back: " + path_);
+          if (lost) {
+            logger::log_line("INFO", "i3 IPC connection back: " + path_);
+            // A restarted i3 read its configuration again, gaps included: the strip's gap is
+            // asked for afresh at the reservation watcher's next tick.
+            std::lock_guard lock(state_mu_);
+            gap_applied_ = 0;
+          }
           lost = false;
           keep_own_windows_floating();
           notify();
