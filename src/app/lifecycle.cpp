@@ -49,6 +49,7 @@ Status setup() {
   platform::choose_desktop();
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
+  platform::on_blind_empty_list([](const std::string& note) { shell::emit("desktop-note", note); });
   platform::start_reserve_watch();
   platform::watch_windows([] {
     shell::emit("windows-changed", nullptr);

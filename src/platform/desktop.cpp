@@ -99,6 +99,28 @@ void watch_windows(std::function<void()> on_change) {
   d.watch(std::move(on_change));
 }
 
+namespace {
+std::mutex g_note_mu;
+std::function<void(const std::string&)> g_on_note;
+}  // namespace
+
+void on_blind_empty_list(std::function<void(const std::string&)> on_note) {
+  std::lock_guard lock(g_note_mu);
+  g_on_note = std::move(on_note);
+}
+
+void note_if_blind(const std::vector<WinInfo>& listed) {
+  if (!listed.empty()) return;
+  auto note = desktop_blind_note();
+  if (!note) return;
+  std::function<void(const std::string&)> f;
+  {
+    std::lock_guard lock(g_note_mu);
+    f = g_on_note;
+  }
+  if (f) f(*note);
+}
+
 std::optional<std::string> desktop_blind_note() {
   desktop();
   return blind_note(g_choice);

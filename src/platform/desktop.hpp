@@ -80,6 +80,12 @@ void use_desktop(std::unique_ptr<Desktop> d);
 // session without an interface of ours); none elsewhere.
 std::optional<std::string> desktop_blind_note();
 
+// Runs on_note with that text whenever the window list comes back empty on such a session, so
+// that the bars can say why no tab shows.
+void on_blind_empty_list(std::function<void(const std::string&)> on_note);
+// The list command's half of it: called with every list it answers.
+void note_if_blind(const std::vector<WinInfo>& listed);
+
 // Runs on_change after the desktop's windows changed (the windows-changed push).
 void watch_windows(std::function<void()> on_change);
 

@@ -48,7 +48,14 @@ std::vector<WindowDiagnosis> X11Desktop::diagnose() {
   return out;
 }
 
-std::vector<WindowDiagnosis> diagnose_windows() { return desktop().diagnose(); }
+std::vector<WindowDiagnosis> diagnose_windows() {
+  auto out = desktop().diagnose();
+  // The windows a Wayland session keeps from us cannot be listed one by one: one row says why
+  // they are missing.
+  if (desktop_blind_note())
+    out.push_back({.title = "Wayland", .reason = Exclusion::wayland_hidden});
+  return out;
+}
 
 nlohmann::ordered_json to_json(const WindowDiagnosis& d) {
   return {{"hwnd", d.hwnd},

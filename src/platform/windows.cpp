@@ -107,8 +107,10 @@ std::optional<Rect> get_rect(std::int64_t hwnd) { return desktop().frame(hwnd); 
 std::string describe(std::int64_t hwnd) { return desktop().describe(hwnd); }
 
 std::vector<WinInfo> list_windows() {
-  return runtime::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
-      .value_or(std::vector<WinInfo>{});
+  auto listed = runtime::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
+                    .value_or(std::vector<WinInfo>{});
+  note_if_blind(listed);
+  return listed;
 }
 
 std::optional<Rect> X11Desktop::frame(std::int64_t hwnd) {

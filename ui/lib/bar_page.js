@@ -84,6 +84,15 @@ export function createBarPage(env) {
     Promise.resolve()
       .then(() => listen('windows-changed', () => ctx.poll()))
       .catch(ignore);
+    Promise.resolve()
+      .then(() =>
+        listen('desktop-note', (note) => {
+          if (typeof note !== 'string' || ctx.state.desktopNote === note) return;
+          ctx.state.desktopNote = note;
+          ctx.render();
+        }),
+      )
+      .catch(ignore);
     ctx.poll();
     ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? POLL_MS, () => ctx.poll()));
     // A safety net against forced shutdowns and crashes, where nothing is saved at exit.
