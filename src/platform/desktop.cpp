@@ -82,13 +82,6 @@ Desktop& desktop() { return ensure(false); }
 
 void choose_desktop() { ensure(true); }
 
-void use_desktop(std::unique_ptr<Desktop> d) {
-  auto& c = chosen();
-  std::lock_guard lock(c.mu);
-  c.desktop = std::move(d);
-  if (c.on_change && c.desktop) c.desktop->watch(c.on_change);
-}
-
 void watch_windows(std::function<void()> on_change) {
   Desktop& d = desktop();
   {

@@ -73,8 +73,6 @@ class Desktop {
 Desktop& desktop();
 // Chooses the backend now and logs the choice ("desktop backend: …"); at start-up.
 void choose_desktop();
-// Replaces the backend (tests).
-void use_desktop(std::unique_ptr<Desktop> d);
 
 // What the user is told when this desktop hides some programs' windows from us (a Wayland
 // session without an interface of ours); none elsewhere.
