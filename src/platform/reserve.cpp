@@ -16,6 +16,7 @@
 
 #include "logger/log.hpp"
 #include "platform/connection.hpp"
+#include "platform/control.hpp"
 #include "platform/desktop.hpp"
 #include "platform/reserve_rules.hpp"
 #include "platform/screens.hpp"
@@ -212,6 +213,9 @@ void watch_tick() {
   for (std::int64_t bar : bars) {
     auto rect = get_rect(bar);
     if (!rect) {
+      // A desktop that cannot be asked for a while (a window manager restarting in place) says
+      // nothing about the bar: the reservations stand until it answers again.
+      if (!accessibility_status()) return;
       gone.push_back(bar);
       continue;
     }

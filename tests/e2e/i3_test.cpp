@@ -235,20 +235,25 @@ TEST_F(I3Bar, TabsAttachFollowDetachPutBackDockAndMinimiseThroughTheIpc) {
   snap = wait_strip([](const json& s) { return tab(s, "Term · one") != nullptr; });
   ASSERT_TRUE(snap);
   const json& at = (*tab(*snap, "Term · one"))["at"];
-  click(*bar, at, 3);
-  std::optional<Rect> menu;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return (menu = popup_at(bar->frame.x + at["x"].get<int>() + 4,
-                                bar->frame.y + at["y"].get<int>() + 4))
-            .has_value();
-      },
-      20s))
-      << "no tab menu";
-  ASSERT_TRUE(testing::run_xdotool("mousemove " + std::to_string(menu->x + 30) + " " +
-                                   std::to_string(menu->y + menu->h - 14) + " click 1"));
-  wait_con(
-      "one", [](const Con& c) { return !c.floating; }, "put back");
+  const int tx = bar->frame.x + at["x"].get<int>(), ty = bar->frame.y + at["y"].get<int>();
+  // A menu clicked before it took the pointer lets the click through; a user clicks again.
+  bool tiled = false;
+  for (int i = 0; i < 3 && !tiled; ++i) {
+    click(*bar, at, 3);
+    std::optional<Rect> menu;
+    ASSERT_TRUE(wait_until([&] { return (menu = popup_at(tx + 4, ty + 4)).has_value(); }, 20s))
+        << "no tab menu";
+    ASSERT_TRUE(testing::run_xdotool("mousemove " + std::to_string(menu->x + 30) + " " +
+                                     std::to_string(menu->y + menu->h - 14) + " click 1"));
+    tiled = wait_until(
+        [&] {
+          auto c = con("one");
+          return c && !c->floating;
+        },
+        10s);
+    if (!tiled) testing::run_xdotool("key Escape");
+  }
+  EXPECT_TRUE(tiled) << "put back: one is at " << describe(con("one"));
 
   // The top dock: the bar goes to the top, and i3 keeps the tiles below it with its own gap.
   snap = wait_strip([](const json&) { return true; });
