@@ -100,6 +100,25 @@ TEST(I3Tree, EveryWindowWithWhereItIsFrontMostFirst) {
   EXPECT_EQ(all[5].output, "__i3");
 }
 
+TEST(I3Tree, TheVisibleFrameHoldsTheTitleBarOnI3AndOnSway) {
+  // As each reports a window with a 500 x 300 frame at (10, 50), title bar included.
+  const char* const both = R"({"type":"workspace","name":"1","nodes":[
+    {"id":1,"type":"con","name":"i3","window":9,
+     "rect":{"x":10,"y":50,"width":500,"height":300},
+     "deco_rect":{"x":0,"y":0,"width":500,"height":18},
+     "window_rect":{"x":2,"y":18,"width":496,"height":280}},
+    {"id":2,"type":"con","name":"sway","app_id":"foot","pid":7,"nodes":[],"floating_nodes":[],
+     "rect":{"x":10,"y":75,"width":500,"height":275},
+     "deco_rect":{"x":10,"y":50,"width":500,"height":25},
+     "window_rect":{"x":2,"y":0,"width":496,"height":273}},
+    {"id":3,"type":"con","name":"no title bar","window":11,
+     "rect":{"x":10,"y":50,"width":500,"height":300},
+     "deco_rect":{"x":0,"y":0,"width":0,"height":0},
+     "window_rect":{"x":0,"y":0,"width":500,"height":300}}]})";
+  for (const Con& c : windows_of(json::parse(both), {"1"}))
+    EXPECT_EQ(c.frame, (Rect{10, 50, 500, 300})) << c.title;
+}
+
 TEST(I3Tree, OddRepliesGiveWhatTheyCan) {
   EXPECT_TRUE(windows_of(json::array(), {}).empty());
   EXPECT_TRUE(windows_of(json::parse(R"({"type":"root","nodes":{"not":"a list"}})"), {}).empty());

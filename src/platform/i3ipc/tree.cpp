@@ -84,6 +84,13 @@ void collect(const Json& n, Where where, std::vector<Con>& out) {
       if (auto props = n.find("window_properties"); props != n.end() && props->is_object())
         c.app = text(*props, "class");
     c.frame = rect_of(n);
+    // i3 counts the title bar into the container's rect (the window sits below it, inside);
+    // sway draws it above the rect. The visible frame has it either way.
+    const Rect deco = rect_of(n, "deco_rect"), inner = rect_of(n, "window_rect");
+    if (deco.h > 0 && inner.y < deco.h) {
+      c.frame.y -= deco.h;
+      c.frame.h += deco.h;
+    }
     c.asked = rect_of(n, "geometry");
     // i3 floats a window inside a floating_con; sway marks the window itself.
     c.floating = where.floating || type == "floating_con";

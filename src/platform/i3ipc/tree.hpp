@@ -18,7 +18,7 @@ struct Con {
   std::optional<std::uint32_t> pid;     // sway names it; i3 leaves it to the X server
   std::string title;
   std::string app;  // app_id, else the X class
-  Rect frame;       // the container with its title bar and borders
+  Rect frame;       // the container with its title bar and borders, on i3 and sway alike
   Rect asked;       // the geometry the window asked for when it was mapped
   bool floating = false;
   bool scratchpad = false;  // hidden in the scratchpad: minimised
