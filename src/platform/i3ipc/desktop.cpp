@@ -399,6 +399,17 @@ class I3Desktop final : public Desktop {
               break;
             }
             if ((frame->type & kEventBit) == 0) continue;
+            // One change of the desktop comes as a burst of events (a workspace switch sends
+            // several): the ones already waiting are read first, and the pages hear once.
+            bool drained = true;
+            while (events_->readable(0)) {
+              if (auto more = events_->next(); !more) {
+                why = more.error();
+                drained = false;
+                break;
+              }
+            }
+            if (!drained) break;
             logger::run_logging_exceptions("i3 IPC event", [this] {
               keep_own_windows_floating();
               notify();

@@ -70,15 +70,20 @@ Result<Socket::Frame> Socket::next() {
 
 void Socket::shut() { shutdown(fd_, SHUT_RDWR); }
 
+bool Socket::readable(int timeout_ms) {
+  pollfd p{fd_, POLLIN, 0};
+  int ready = 0;
+  do ready = poll(&p, 1, timeout_ms);
+  while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
 Result<nlohmann::json> Socket::request(Message type, const std::string& payload) {
   std::lock_guard lock(mu_);
   const auto t = static_cast<std::uint32_t>(type);
   if (Status s = send_all(encode(t, payload)); !s) return fail(s.error());
   for (;;) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, kReplyTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return fail("no i3 IPC reply in time");
+    if (!readable(kReplyTimeoutMs)) return fail("no i3 IPC reply in time");
     auto frame = next();
     if (!frame) return fail(frame.error());
     if (frame->type != t) continue;  // an event, on a connection that subscribed

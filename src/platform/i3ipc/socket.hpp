@@ -29,6 +29,8 @@ class Socket {
   };
   // The next message of any kind; waits without a limit (for the event reader).
   Result<Frame> next();
+  // Whether a message can be read now, or within timeout_ms.
+  bool readable(int timeout_ms);
   // Ends a blocked next() from another thread.
   void shut();
 
