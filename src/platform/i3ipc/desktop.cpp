@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +29,12 @@ using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr auto kReconnectGap = 500ms;
+// A window that floats from the tiles has this long to reach its frame and hold it kHoldFor,
+// looked at every kSettleCheck.
+constexpr auto kSettleLimit = 800ms;
+constexpr auto kHoldFor = 150ms;
+constexpr auto kSettleCheck = 20ms;
+constexpr int kSizeStep = 32;  // more than any terminal's character cell
 const char* const kNotFound = "대상 창을 찾을 수 없습니다";
 const char* const kGone = "대상 창이 이미 닫혔습니다";
 
@@ -149,6 +156,13 @@ class I3Desktop final : public Desktop {
     commands.push_back(place_command(c.con_id, want));
     if (activate && !c.scratchpad) commands.push_back(activate_command(c.con_id, false));
     if (Status s = run(joined(commands)); !s) return s;
+    // A window that was a tile until now may still answer the tile's last size after ours (so
+    // do foot and XWayland windows on sway), and the compositor takes it: the frame has to hold
+    // for a moment, and is asked for again once when it did not.
+    if (!c.floating && !holds_at(target, want)) {
+      if (Status s = run(place_command(c.con_id, want)); !s) return s;
+      (void)holds_at(target, want);
+    }
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
@@ -165,6 +179,28 @@ class I3Desktop final : public Desktop {
       return run(resize_command(c.con_id, now->w, *nh));
     }
     return ok();
+  }
+
+  // Whether the window's frame stays at want for kHoldFor within kSettleLimit: its corner
+  // exactly, its size less at most a program's size step (a terminal's character cell).
+  bool holds_at(std::int64_t hwnd, const Rect& want) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kSettleLimit;
+    std::optional<Clock::time_point> since;
+    for (;;) {
+      const auto now = frame(hwnd);
+      const bool at = now && now->x == want.x && now->y == want.y &&
+                      std::abs(now->w - want.w) < kSizeStep &&
+                      std::abs(now->h - want.h) < kSizeStep;
+      const auto t = Clock::now();
+      if (!at)
+        since.reset();
+      else if (!since)
+        since = t;
+      if (since && t - *since >= kHoldFor) return true;
+      if (t >= deadline) return false;
+      std::this_thread::sleep_for(kSettleCheck);
+    }
   }
 
   Status put_back(std::int64_t hwnd, const Rect& place) override {
