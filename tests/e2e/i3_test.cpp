@@ -4,12 +4,9 @@
 // tiles; the top dock reserves its strip as i3's own gap; a minimised window goes to the
 // scratchpad. Rectangles are read back from i3's own tree. Runs under
 // `scripts/with-display --wm i3` only.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "screen_capture.hpp"
+#include "spawned.hpp"
 
 namespace lumbrex::test {
 namespace {
@@ -43,37 +41,6 @@ const std::string kWatch = R"JS(
     dockT: centre(document.getElementById('dockT')),
   }));
 )JS";
-
-// An xterm with this title, ended with the object.
-class Xterm {
- public:
-  explicit Xterm(const std::string& title) {
-    std::vector<std::string> argv = {"xterm", "-T", title, "-e", "sleep", "600"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "xterm", &quiet, &attr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&quiet);
-    posix_spawnattr_destroy(&attr);
-  }
-  ~Xterm() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Xterm(const Xterm&) = delete;
-  Xterm& operator=(const Xterm&) = delete;
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::string describe(const std::optional<Con>& c) {
   if (!c) return "none";
@@ -166,8 +133,9 @@ TEST_F(I3Bar, TabsAttachFollowDetachPutBackDockAndMinimiseThroughTheIpc) {
   home_.write(
       "registered.json",
       R"([{"id":"t","name":"Term","match":"xterm","enabled":true,"closeAction":"minimize"}])");
-  Xterm one("one"), two("two");
-  ASSERT_TRUE(one.started() && two.started());
+  testing::Spawned one({"xterm", "-T", "one", "-e", "sleep", "600"});
+  testing::Spawned two({"xterm", "-T", "two", "-e", "sleep", "600"});
+  ASSERT_TRUE(one.ok() && two.ok());
   ASSERT_TRUE(wait_until([&] { return con("one") && con("two"); }, 30s)) << "no xterm windows";
   const int work_bottom = [&] {
     auto ws = ipc_->request(Message::get_workspaces);

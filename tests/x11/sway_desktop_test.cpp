@@ -3,10 +3,6 @@
 // rectangle, minimised to the scratchpad and back, put back into the tiles, and kept below a
 // reserved top strip by sway's own gap; every rectangle is read back from sway's GET_TREE.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,37 +13,18 @@
 #include "platform/placement.hpp"
 #include "platform/screens.hpp"
 #include "runtime/main_thread.hpp"
+#include "spawned.hpp"
 #include "wait.hpp"
 
 namespace lumbrex::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using lumbrex::testing::Spawned;
 using lumbrex::testing::wait_until;
 
 constexpr Rect kBar{100, 25, 900, 36};
 constexpr int kStep = 20;  // more than a terminal's character cell
-
-class Spawned {
- public:
-  explicit Spawned(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-  }
-  ~Spawned() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Spawned(const Spawned&) = delete;
-  Spawned& operator=(const Spawned&) = delete;
-  bool ok() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 class SwayDesktop : public ::testing::Test {
  protected:
