@@ -40,23 +40,30 @@ test-unit:
 test-js:
 	@if [ -f package.json ]; then npm test; fi
 
+# The i3 IPC backend on sway runs inside a headless sway, as a user made for it.
 test-x11:
-	@if [ -x $(BUILD)/x11_tests ]; then ./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1; fi
+	@if [ -x $(BUILD)/x11_tests ]; then \
+		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 && \
+		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*'; fi
 
 # The fluxbox suite needs the window manager's own toolbar, and the client-side decorated one a
 # compositing window manager (xfwm4), where such programs draw their shadows inside their
 # windows: each runs apart under its own window manager.
 FLUXBOX_E2E := FluxboxToolbar.*
 XFWM4_E2E := BarTest.ClientSideDecorated*
+# i3 tiles every window: the bar drives it through its IPC socket.
+I3_E2E := I3Bar.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
 		./scripts/with-display -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter=-$(FLUXBOX_E2E) && \
+			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E) && \
 		./scripts/with-display --wm fluxbox -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter=$(FLUXBOX_E2E) && \
 		./scripts/with-display --wm xfwm4 -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter='$(XFWM4_E2E)'; fi
+			--gtest_filter='$(XFWM4_E2E)' && \
+		./scripts/with-display --wm i3 -- $(BUILD)/e2e_tests --gtest_brief=1 \
+			--gtest_filter='$(I3_E2E)'; fi
 
 # Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.
 test-fuzz-replay:

@@ -14,8 +14,8 @@
 #include "logger/log.hpp"
 #include "logger/session.hpp"
 #include "platform/control.hpp"
+#include "platform/desktop.hpp"
 #include "platform/reserve.hpp"
-#include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
 #include "shell/menus.hpp"
@@ -48,11 +48,13 @@ Status setup() {
   if (auto problem = config::config_problem()) logger::log_line("WARN", *problem);
   logger::reclaim_crash_handlers("the web views were created");
   telemetry::on_startup();
+  platform::choose_desktop();
   logger::log_line("INFO",
                    platform::enum_line(platform::list_windows(), platform::accessibility_status()));
+  platform::on_blind_empty_list([](const std::string& note) { shell::emit("desktop-note", note); });
   platform::start_reserve_watch();
   shell::watch_screens();
-  platform::window_model::set_listener([] {
+  platform::watch_windows([] {
     shell::windows_changed();
     platform::nudge_reserve_watch();
   });

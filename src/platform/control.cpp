@@ -10,8 +10,10 @@
 
 #include "logger/log.hpp"
 #include "platform/connection.hpp"
+#include "platform/desktop.hpp"
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
+#include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -27,20 +29,35 @@ void watch_close(std::int64_t hwnd) {
     logger::log_line("INFO", who + ": closed ok");
 }
 
-Status request_close_of(std::int64_t hwnd) {
+}  // namespace
+
+Status X11Desktop::request_close(std::int64_t hwnd) {
   auto x = x11();
   if (!x) return fail("대상 창을 찾을 수 없습니다");
   auto target = find_window(*x, hwnd);
   if (!target) return fail("대상 창을 찾을 수 없습니다");
-  return request_close(*x, *target);
+  return platform::request_close(*x, *target);
 }
 
-}  // namespace
+void X11Desktop::minimize(std::int64_t hwnd) {
+  auto x = x11();
+  if (!x) return;
+  if (auto target = find_window(*x, hwnd)) platform::minimize(*x, *target);
+}
+
+void X11Desktop::minimize_all(const std::vector<std::int64_t>& hwnds) {
+  if (auto x = x11()) platform::minimize_all(*x, hwnds);
+}
+
+bool X11Desktop::controllable() {
+  auto x = x11();
+  return x && !x->broken();
+}
 
 Status close_window(std::int64_t hwnd) {
   const std::string id = std::to_string(hwnd);
   logger::log_line("INFO", "close_window req hwnd=" + id + " " + describe(hwnd));
-  Status sent = request_close_of(hwnd);
+  Status sent = desktop().request_close(hwnd);
   if (!sent) {
     logger::log_line("ERROR", "close_window post failed hwnd=" + id + ": " + sent.error());
     return sent;
@@ -56,9 +73,7 @@ Status close_window(std::int64_t hwnd) {
 
 void minimize_window(std::int64_t hwnd) {
   logger::log_line("INFO", "minimize_window hwnd=" + std::to_string(hwnd));
-  auto x = x11();
-  if (!x) return;
-  if (auto target = find_window(*x, hwnd)) minimize(*x, *target);
+  desktop().minimize(hwnd);
 }
 
 void minimize_others(const std::vector<std::int64_t>& keep) {
@@ -68,13 +83,10 @@ void minimize_others(const std::vector<std::int64_t>& keep) {
   for (const WinInfo& w : list_windows())
     if (w.pid != own && !kept.contains(w.hwnd)) targets.push_back(w.hwnd);
   if (targets.empty()) return;
-  if (auto x = x11()) minimize_all(*x, targets);
+  desktop().minimize_all(targets);
 }
 
-bool accessibility_status() {
-  auto x = x11();
-  return x && !x->broken();
-}
+bool accessibility_status() { return desktop().controllable(); }
 
 bool request_accessibility() { return accessibility_status(); }
 

@@ -3,12 +3,14 @@
 #include <unordered_map>
 
 #include "platform/connection.hpp"
+#include "platform/desktop.hpp"
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
+#include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform {
 
-std::vector<WindowDiagnosis> diagnose_windows() {
+std::vector<WindowDiagnosis> X11Desktop::diagnose() {
   auto x = x11();
   if (!x) return {};
   DesktopFacts desktop = read_desktop(*x);
@@ -43,6 +45,15 @@ std::vector<WindowDiagnosis> diagnose_windows() {
     }
     out.push_back(std::move(d));
   }
+  return out;
+}
+
+std::vector<WindowDiagnosis> diagnose_windows() {
+  auto out = desktop().diagnose();
+  // The windows a Wayland session keeps from us cannot be listed one by one: one row says why
+  // they are missing.
+  if (desktop_blind_note())
+    out.push_back({.title = "Wayland", .reason = Exclusion::wayland_hidden});
   return out;
 }
 

@@ -3,9 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/connection.hpp"
-#include "platform/window_facts.hpp"
-#include "platform/window_ops.hpp"
+#include "platform/desktop.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -22,14 +20,7 @@ std::unordered_map<std::int64_t, Place> g_places;
 
 // The X server hands a closed client's ids to the next client, so an id alone does not say
 // that a window is still the one placed: its owner must be the same too.
-std::uint32_t owner_of(std::int64_t hwnd) {
-  auto x = x11();
-  if (!x || !find_window(*x, hwnd)) return 0;
-  const xcb_window_t id = static_cast<xcb_window_t>(hwnd);
-  auto facts = read_windows(*x, std::span(&id, 1), {.owner = true});
-  if (facts.empty()) return 0;
-  return facts[0].pid.value_or(0);
-}
+std::uint32_t owner_of(std::int64_t hwnd) { return desktop().owner(hwnd).value_or(0); }
 
 bool still_open(std::int64_t hwnd, const Place& p) { return p.pid && owner_of(hwnd) == p.pid; }
 }  // namespace
@@ -76,12 +67,7 @@ std::optional<Rect> original_place(std::int64_t hwnd) {
 Status put_back(std::int64_t hwnd) {
   auto place = original_place(hwnd);
   if (!place) return fail("no earlier place is known for this window");
-  auto x = x11();
-  std::optional<Target> t;
-  if (x) t = find_window(*x, hwnd);
-  if (!t) return fail("the window is gone");
-  set_frame(*x, *t, place->x, place->y, Size{place->w, place->h});
-  return ok();
+  return desktop().put_back(hwnd, *place);
 }
 
 }  // namespace lumbrex::platform

@@ -6,12 +6,14 @@
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
 #include "platform/connection.hpp"
+#include "platform/desktop.hpp"
 #include "platform/frame_wait.hpp"
 #include "platform/original_place.hpp"
 #include "platform/screens.hpp"
 #include "platform/window_facts.hpp"
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
+#include "platform/x11_desktop.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
@@ -48,6 +50,11 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
                    const std::string& size_mode, const std::string& align) {
   auto bar_rect = get_rect(bar);
   if (!bar_rect) return fail("failed to read controller rect");
+  return desktop().place_below(target, *bar_rect, activate_it, size_mode, align);
+}
+
+Status X11Desktop::place_below(std::int64_t target, const Rect& bar, bool activate_it,
+                               const std::string& size_mode, const std::string& align) {
   auto x = x11();
   std::optional<Target> t;
   if (x) t = find_window(*x, target);
@@ -60,10 +67,9 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
   Rect want;
   if (!fill) {
     if (!before) return fail("failed to read target rect");
-    want = {keep_x(*bar_rect, before->w, align_from(align)), top_below(*bar_rect), before->w,
-            before->h};
+    want = {keep_x(bar, before->w, align_from(align)), top_below(bar), before->w, before->h};
   } else {
-    want = content_region(*bar_rect);
+    want = content_region(bar);
   }
 
   if (activate_it && t->iconic) {
@@ -108,6 +114,15 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate_it,
       }
     }
   }
+  return ok();
+}
+
+Status X11Desktop::put_back(std::int64_t hwnd, const Rect& place) {
+  auto x = x11();
+  std::optional<Target> t;
+  if (x) t = find_window(*x, hwnd);
+  if (!t) return fail("the window is gone");
+  set_frame(*x, *t, place.x, place.y, Size{place.w, place.h});
   return ok();
 }
 

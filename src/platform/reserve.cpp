@@ -17,17 +17,14 @@
 #include "logger/log.hpp"
 #include "platform/connection.hpp"
 #include "platform/control.hpp"
-#include "platform/reserve_push.hpp"
+#include "platform/desktop.hpp"
 #include "platform/reserve_rules.hpp"
 #include "platform/screens.hpp"
 #include "platform/window_model.hpp"
-#include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
 
 namespace lumbrex::platform {
 namespace {
-
-using reserve::Clock;
 
 struct Reservation {
   std::int64_t bar = 0;
@@ -35,7 +32,7 @@ struct Reservation {
 };
 using ReservationTable = std::unordered_map<std::uint32_t, Reservation>;
 
-// Three tables, each behind its own lock. A lock is held only to look up, insert, remove or
+// Two tables, each behind its own lock. A lock is held only to look up, insert, remove or
 // swap: never two at once, and never across an X request, a sleep or a wait for the main
 // thread (screens() waits for it, and the main thread itself asks reserve_if_docked).
 struct Watched {
@@ -46,11 +43,6 @@ struct Reservations {
   std::mutex mu;
   ReservationTable by_display;
 };
-struct Throttles {
-  std::mutex mu;
-  reserve::Throttle table;
-};
-
 Watched& watched() {
   static auto* t = new Watched;  // the watcher thread outlives every static destructor
   return *t;
@@ -59,11 +51,6 @@ Reservations& reservations() {
   static auto* t = new Reservations;
   return *t;
 }
-Throttles& throttles() {
-  static auto* t = new Throttles;
-  return *t;
-}
-
 void watch(std::int64_t bar) {
   auto& w = watched();
   std::lock_guard lock(w.mu);
@@ -86,50 +73,6 @@ std::optional<BarPlace> place_of(std::int64_t bar) {
   const ScreenInfo* d = reserve::display_of_bar(list, *rect);
   if (!d) return std::nullopt;
   return BarPlace{*rect, *d};
-}
-
-void push_all(const ReservationTable& active, const std::vector<ScreenInfo>& list) {
-  auto x = x11();
-  if (!x) return;
-  const auto shown = shown_windows();
-  {
-    auto& t = throttles();
-    std::lock_guard lock(t.mu);
-    t.table.expire(Clock::now());
-  }
-  for (const Shown& win : shown) {
-    const ScreenInfo* d = reserve::display_of_window(list, win.frame);
-    if (!d) continue;
-    auto entry = active.find(d->id);
-    if (entry == active.end()) continue;
-    const double thick = entry->second.thick;
-    if (!reserve::under_strip(win.frame, *d, thick)) continue;
-
-    reserve::Throttle::Verdict verdict;
-    {
-      auto& t = throttles();
-      std::lock_guard lock(t.mu);
-      verdict = t.table.admit(reserve::Throttle::key(win.id, win.pid), Clock::now());
-    }
-    if (verdict == reserve::Throttle::Verdict::skip) continue;
-    const std::string who = "clamp win=" + num(win.id);
-    if (verdict == reserve::Throttle::Verdict::push_and_warn)
-      logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
-
-    auto target = find_window(*x, win.id);
-    if (!target) continue;  // gone since the snapshot
-    const reserve::PushTarget to = reserve::push_target(*d, thick);
-    const reserve::PushOutcome outcome = reserve::push_down(*x, *target, to);
-    // A window that vanished during the push was not pushed, whatever was sent to it.
-    if (outcome.gone) continue;
-    if (outcome.reapplied)
-      logger::log_line("INFO", who + " 채움 상태 해제 후 재적용: h " +
-                                   num(outcome.reapplied->first) + " → " +
-                                   num(outcome.reapplied->second));
-    logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + shortest(to.x) + "," +
-                                 shortest(to.y) + "," + shortest(to.w) + "," + shortest(to.h) +
-                                 ")");
-  }
 }
 
 bool holding_any() {
@@ -204,6 +147,9 @@ void stop_reserve_watch() {
   // A tick in progress may wait for the main thread, which may be the caller: give up after a
   // while rather than hang the exit.
   s.wake.wait_for(lock, std::chrono::seconds(2), [&] { return !s.running; });
+  lock.unlock();
+  // A backend whose reservation is a setting of the desktop's gives it back here.
+  desktop().keep_strips({});
 }
 
 void nudge_reserve_watch() {
@@ -267,6 +213,9 @@ void watch_tick() {
   for (std::int64_t bar : bars) {
     auto rect = get_rect(bar);
     if (!rect) {
+      // A desktop that cannot be asked for a while (a window manager restarting in place) says
+      // nothing about the bar: the reservations stand until it answers again.
+      if (!accessibility_status()) return;
       gone.push_back(bar);
       continue;
     }
@@ -291,8 +240,11 @@ void watch_tick() {
   }
   for (const std::string& line : drops) logger::log_line("INFO", line);
 
-  if (active.empty() || !accessibility_status()) return;
-  push_all(active, list);
+  std::vector<Strip> held;
+  for (const auto& [display, r] : active)
+    for (const ScreenInfo& s : list)
+      if (s.id == display) held.push_back({s, r.thick});
+  desktop().keep_strips(held);
 }
 
 }  // namespace lumbrex::platform

@@ -1,10 +1,16 @@
 #include "platform/reserve_push.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <thread>
 
+#include "logger/log.hpp"
 #include "platform/frame_wait.hpp"
+#include "platform/screens.hpp"
 #include "platform/windows.hpp"
+#include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform::reserve {
 namespace {
@@ -50,3 +56,74 @@ PushOutcome push_down(const X11& x, const Target& target, const PushTarget& to) 
 }
 
 }  // namespace lumbrex::platform::reserve
+
+namespace lumbrex::platform {
+namespace {
+
+using reserve::Clock;
+using reserve::shortest;
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+struct Throttles {
+  std::mutex mu;
+  reserve::Throttle table;
+};
+
+Throttles& throttles() {
+  static auto* t = new Throttles;
+  return *t;
+}
+
+}  // namespace
+
+// X11 has no reservation a window manager would keep other windows out of (struts are for docks
+// of its own): every window that fills the work area from its top is moved below the strip.
+void X11Desktop::keep_strips(const std::vector<Strip>& held) {
+  if (held.empty() || !controllable()) return;
+  auto x = x11();
+  if (!x) return;
+  const auto list = platform::screens();  // the tick's own, from the cache
+  const auto shown = shown_windows();
+  {
+    auto& t = throttles();
+    std::lock_guard lock(t.mu);
+    t.table.expire(Clock::now());
+  }
+  for (const Shown& win : shown) {
+    const ScreenInfo* d = reserve::display_of_window(list, win.frame);
+    if (!d) continue;
+    auto entry = std::find_if(held.begin(), held.end(),
+                              [&](const Strip& s) { return s.display.id == d->id; });
+    if (entry == held.end()) continue;
+    const double thick = entry->thick;
+    if (!reserve::under_strip(win.frame, *d, thick)) continue;
+
+    reserve::Throttle::Verdict verdict;
+    {
+      auto& t = throttles();
+      std::lock_guard lock(t.mu);
+      verdict = t.table.admit(reserve::Throttle::key(win.id, win.pid), Clock::now());
+    }
+    if (verdict == reserve::Throttle::Verdict::skip) continue;
+    const std::string who = "clamp win=" + num(win.id);
+    if (verdict == reserve::Throttle::Verdict::push_and_warn)
+      logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
+
+    auto target = find_window(*x, win.id);
+    if (!target) continue;  // gone since the snapshot
+    const reserve::PushTarget to = reserve::push_target(*d, thick);
+    const reserve::PushOutcome outcome = reserve::push_down(*x, *target, to);
+    // A window that vanished during the push was not pushed, whatever was sent to it.
+    if (outcome.gone) continue;
+    if (outcome.reapplied)
+      logger::log_line("INFO", who + " 채움 상태 해제 후 재적용: h " +
+                                   num(outcome.reapplied->first) + " → " +
+                                   num(outcome.reapplied->second));
+    logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + shortest(to.x) + "," +
+                                 shortest(to.y) + "," + shortest(to.w) + "," + shortest(to.h) +
+                                 ")");
+  }
+}
+
+}  // namespace lumbrex::platform

@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "platform/connection.hpp"
+#include "platform/desktop.hpp"
 #include "platform/frame_math.hpp"
 #include "platform/window_facts.hpp"
+#include "platform/x11_desktop.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
@@ -59,7 +61,7 @@ std::vector<Strut> dock_struts(const X11& x, const std::vector<xcb_window_t>& cl
 
 }  // namespace
 
-std::vector<ScreenInfo> screens_main() {
+std::vector<ScreenInfo> X11Desktop::screens() {
   auto x = x11();
   if (!x) return {};
   xcb_connection_t* c = x->conn();
@@ -113,6 +115,8 @@ std::vector<ScreenInfo> screens_main() {
   }
   return out;
 }
+
+std::vector<ScreenInfo> screens_main() { return desktop().screens(); }
 
 std::vector<ScreenInfo> screens() {
   {

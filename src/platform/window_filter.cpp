@@ -26,6 +26,8 @@ const char* exclusion_name(Exclusion e) {
       return "own_window";
     case Exclusion::no_owner_name:
       return "no_owner_name";
+    case Exclusion::wayland_hidden:
+      return "wayland_hidden";
   }
   return "unknown";
 }

@@ -35,6 +35,7 @@ enum class Exclusion {
   no_owner,         // no pid from _NET_WM_PID or the X-Resource extension
   own_window,       // one of this program's windows
   no_owner_name,    // the owner has no name to show
+  wayland_hidden,   // the session's native Wayland windows, which this desktop does not show us
 };
 
 // The stable name of a reason, for the pages ("minimised", "other_desktop", ...).

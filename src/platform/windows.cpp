@@ -8,10 +8,13 @@
 
 #include "logger/format.hpp"
 #include "platform/connection.hpp"
+#include "platform/desktop.hpp"
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
 #include "platform/window_filter.hpp"
 #include "platform/window_model.hpp"
+#include "platform/window_ops.hpp"
+#include "platform/x11_desktop.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
@@ -79,24 +82,38 @@ std::vector<WinInfo> list_windows_fresh() {
   return read_snapshot(*x).windows;
 }
 
-std::vector<WinInfo> list_windows_main() {
+std::vector<WinInfo> X11Desktop::windows() {
   if (auto known = window_model::windows()) return std::move(*known);
   return list_windows_fresh();
 }
 
-std::vector<Shown> shown_windows() {
+std::vector<Shown> X11Desktop::shown() {
   if (auto known = window_model::shown()) return std::move(*known);
   auto x = x11();
   if (!x) return {};
   return read_snapshot(*x).shown;
 }
 
-std::vector<WinInfo> list_windows() {
-  return runtime::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
-      .value_or(std::vector<WinInfo>{});
+void X11Desktop::watch(std::function<void()> on_change) {
+  window_model::set_listener(std::move(on_change));
 }
 
-std::optional<Rect> get_rect(std::int64_t hwnd) {
+std::vector<WinInfo> list_windows_main() { return desktop().windows(); }
+
+std::vector<Shown> shown_windows() { return desktop().shown(); }
+
+std::optional<Rect> get_rect(std::int64_t hwnd) { return desktop().frame(hwnd); }
+
+std::string describe(std::int64_t hwnd) { return desktop().describe(hwnd); }
+
+std::vector<WinInfo> list_windows() {
+  auto listed = runtime::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
+                    .value_or(std::vector<WinInfo>{});
+  note_if_blind(listed);
+  return listed;
+}
+
+std::optional<Rect> X11Desktop::frame(std::int64_t hwnd) {
   auto id = window_id(hwnd);
   if (!id) return std::nullopt;
   if (auto known = window_model::frame(*id)) return *known;
@@ -108,7 +125,16 @@ std::optional<Rect> get_rect(std::int64_t hwnd) {
   return facts[0].frame;
 }
 
-std::string describe(std::int64_t hwnd) {
+std::optional<std::uint32_t> X11Desktop::owner(std::int64_t hwnd) {
+  auto x = x11();
+  if (!x || !find_window(*x, hwnd)) return std::nullopt;
+  const xcb_window_t id = static_cast<xcb_window_t>(hwnd);
+  auto facts = read_windows(*x, std::span(&id, 1), {.owner = true});
+  if (facts.empty()) return std::nullopt;
+  return facts[0].pid;
+}
+
+std::string X11Desktop::describe(std::int64_t hwnd) {
   auto id = window_id(hwnd);
   auto x = x11();
   if (!id || !x) return "(not a window)";

@@ -96,7 +96,7 @@ describe('start-up', () => {
     assert.ok(at('set_no_activate') < at('system_load'));
     assert.ok(at('[main] system_load cpu=3% mem=40% uptime=5000s') < at('window.create'));
     assert.ok(at('get_registered') < at('list_windows'));
-    assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['hotkey', 'monitors-changed', 'registered-changed', 'tray-new-bar', 'windows-changed']);
+    assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['desktop-note', 'hotkey', 'monitors-changed', 'registered-changed', 'tray-new-bar', 'windows-changed']);
     assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
     assert.equal(p.bridge.called('page.ready').length, 1); // the held-back windows may come
 
@@ -122,7 +122,7 @@ describe('start-up', () => {
     await p.page.start();
     await advance(4100);
     assert.equal(p.bridge.called('system_load').length, 0);
-    assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['hotkey', 'monitors-changed', 'registered-changed', 'windows-changed']);
+    assert.deepEqual([...p.bridge.listeners.keys()].sort(), ['desktop-note', 'hotkey', 'monitors-changed', 'registered-changed', 'windows-changed']);
     assert.ok(p.bridge.logs().includes('ERROR [bar-aaaaaa] set_no_activate call failed: x11_window is null'));
     p.page.stop();
   });

@@ -91,6 +91,7 @@ test('window diagnosis rows say why a window is or is not a tab', () => {
     ['a reason this page does not know', d('xterm', 'new_rule'), 'registered', { isTab: false, canRegister: false, reason: 'new_rule' }],
     ['all mode', d('xterm'), 'all', { isTab: true, canRegister: false, reason: '전체 모드: 모든 창이 탭으로 표시됨' }],
     ['no process to register', d(''), 'registered', { isTab: false, canRegister: false, reason: '일치하는 등록 프로그램이 없음' }],
+    ['native Wayland windows', d('', 'wayland_hidden'), 'registered', { isTab: false, canRegister: false, reason: 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다 (XWayland로 실행된 프로그램만 탭이 됨)' }],
   ];
   for (const [name, win, mode, want] of cases) {
     const [row] = diagnosisRows([win], list, mode);

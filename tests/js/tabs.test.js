@@ -182,6 +182,18 @@ describe('poll and render', () => {
     await reloaded.page.poll();
     assert.deepEqual(sent(reloaded), ['']);
   });
+
+  test('on a desktop that keeps its windows from us, the empty strip says so instead', async () => {
+    const p = barPage({ windows: [] });
+    p.page.state.desktopNote = 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다';
+    await p.page.poll();
+    assert.equal(p.hint(), 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다');
+    await p.page.toggleMode();
+    assert.equal(p.hint(), 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다', 'in either mode');
+    p.listed.windows = [win(1, 'xterm')];
+    await p.page.poll();
+    assert.equal(p.hint(), '', 'a tab needs no word about the desktop');
+  });
 });
 
 test('one icon fetch per application path, shown as an image once it arrives', async () => {

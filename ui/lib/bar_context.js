@@ -40,6 +40,8 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       dragging: false,
       dragMoveQueued: false,
       saveTimer: null,
+      // why this desktop shows no tabs, when it keeps its own windows from us
+      desktopNote: null,
     },
     // Every page line carries the window label; a lost log line must never break the page.
     logEvent(level, msg) {

@@ -85,6 +85,15 @@ export function createBarPage(env) {
     Promise.resolve()
       .then(() => listen('monitors-changed', () => ctx.onMonitorsChanged()))
       .catch(ignore);
+    Promise.resolve()
+      .then(() =>
+        listen('desktop-note', (note) => {
+          if (typeof note !== 'string' || ctx.state.desktopNote === note) return;
+          ctx.state.desktopNote = note;
+          ctx.render();
+        }),
+      )
+      .catch(ignore);
     ctx.poll();
     ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? SAFETY_LIST_MS, () => ctx.poll()));
     // Another page (the settings window) changed what the pages share.

@@ -192,7 +192,8 @@ export function installTabs(ctx) {
     if (fileProblem) {
       ctx.setHint(fileProblem);
     } else if (state.tabs.size === 0) {
-      ctx.setHint(getMode() === 'all' ? HINT_NONE_ALL : HINT_NONE_REGISTERED);
+      // A desktop that keeps its native windows from us says so: that is why no tab shows.
+      ctx.setHint(state.desktopNote ?? (getMode() === 'all' ? HINT_NONE_ALL : HINT_NONE_REGISTERED));
     } else {
       ctx.setHint('');
     }

@@ -13,6 +13,7 @@ const REASON_TEXT = {
   no_owner: '창을 띄운 프로세스를 알 수 없음',
   own_window: 'Lumbrex 자신의 창',
   no_owner_name: '프로세스 이름을 읽을 수 없음',
+  wayland_hidden: 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다 (XWayland로 실행된 프로그램만 탭이 됨)',
 };
 
 const text = (v) => (typeof v === 'string' ? v : '');

@@ -1,0 +1,122 @@
+#include "platform/desktop.hpp"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "logger/log.hpp"
+#include "platform/connection.hpp"
+#include "platform/desktop_choice.hpp"
+#include "platform/i3ipc/desktop.hpp"
+#include "platform/x11_desktop.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+struct Chosen {
+  std::mutex mu;
+  std::unique_ptr<Desktop> desktop;
+  std::function<void()> on_change;
+};
+// Never destroyed: worker threads may still ask while the process exits.
+Chosen& chosen() {
+  static auto* c = new Chosen;
+  return *c;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The socket i3 names on the root window, which is how `i3 --get-socketpath` finds it.
+std::string root_i3_socket() {
+  auto x = x11();
+  if (!x) return "";
+  auto atom_c = xcb_intern_atom(x->conn(), 1, 14, "I3_SOCKET_PATH");
+  XReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(x->conn(), atom_c, nullptr));
+  if (!atom || atom->atom == XCB_ATOM_NONE) return "";
+  auto value = bytes8(property_reply(*x, get_property(*x, x->root(), atom->atom, 256)).get());
+  return value.value_or("");
+}
+
+SessionEnv session_env() {
+  SessionEnv e{.i3sock = env("I3SOCK"),
+               .swaysock = env("SWAYSOCK"),
+               .session_type = env("XDG_SESSION_TYPE"),
+               .wayland_display = env("WAYLAND_DISPLAY"),
+               .display = env("DISPLAY")};
+  if (e.i3sock.empty() && e.swaysock.empty()) e.root_i3_socket = root_i3_socket();
+  return e;
+}
+
+DesktopChoice g_choice;
+
+// Called with the lock held.
+std::unique_ptr<Desktop> make_desktop(bool log) {
+  g_choice = choose_backend(session_env());
+  if (log) logger::log_line("INFO", choice_line(g_choice));
+  if (g_choice.backend == Backend::i3ipc) {
+    auto i3 = i3ipc::open_desktop(g_choice.socket);
+    if (i3) return std::move(*i3);
+    // A socket left behind by an ended window manager: X11 still drives what it can.
+    logger::log_line(
+        "WARN", "i3 IPC socket " + g_choice.socket + " unusable (" + i3.error() + "); using x11");
+    g_choice.backend = Backend::x11;
+  }
+  return std::make_unique<X11Desktop>();
+}
+
+Desktop& ensure(bool log) {
+  auto& c = chosen();
+  std::lock_guard lock(c.mu);
+  if (!c.desktop) {
+    c.desktop = make_desktop(log);
+    if (c.on_change) c.desktop->watch(c.on_change);
+  }
+  return *c.desktop;
+}
+
+}  // namespace
+
+Desktop& desktop() { return ensure(false); }
+
+void choose_desktop() { ensure(true); }
+
+void watch_windows(std::function<void()> on_change) {
+  Desktop& d = desktop();
+  {
+    auto& c = chosen();
+    std::lock_guard lock(c.mu);
+    c.on_change = on_change;
+  }
+  d.watch(std::move(on_change));
+}
+
+namespace {
+std::mutex g_note_mu;
+std::function<void(const std::string&)> g_on_note;
+}  // namespace
+
+void on_blind_empty_list(std::function<void(const std::string&)> on_note) {
+  std::lock_guard lock(g_note_mu);
+  g_on_note = std::move(on_note);
+}
+
+void note_if_blind(const std::vector<WinInfo>& listed) {
+  if (!listed.empty()) return;
+  auto note = desktop_blind_note();
+  if (!note) return;
+  std::function<void(const std::string&)> f;
+  {
+    std::lock_guard lock(g_note_mu);
+    f = g_on_note;
+  }
+  if (f) f(*note);
+}
+
+std::optional<std::string> desktop_blind_note() {
+  desktop();
+  return blind_note(g_choice);
+}
+
+}  // namespace lumbrex::platform

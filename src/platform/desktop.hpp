@@ -1,0 +1,90 @@
+#pragma once
+// The desktop that manages other programs' windows, behind one interface: X11/EWMH on any X
+// server (and XWayland windows on a Wayland session), or the i3 IPC on i3 and sway. One is chosen
+// at start-up (desktop_choice.hpp) and used for the rest of the run; the layers above only see
+// the free functions of windows.hpp, control.hpp, placement.hpp, screens.hpp and reserve.hpp,
+// which ask it. A backend that talks to its compositor over D-Bus fits the same interface.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/diagnosis.hpp"
+#include "platform/screen_geometry.hpp"
+#include "platform/types.hpp"
+#include "util/result.hpp"
+
+namespace lumbrex::platform {
+
+// A display's top strip held for a docked bar, thick pixels high.
+struct Strip {
+  ScreenInfo display;
+  double thick = 0;
+};
+
+// Every method may be called from any thread, and may block on the desktop (never on the main
+// thread's loop) unless it says otherwise.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // The backend's name for the log: "x11", "i3-ipc".
+  virtual std::string name() const = 0;
+  // Starts the live model; on_change runs on a thread of the backend's after the windows or the
+  // desktop changed (coalesced, at most once per frame).
+  virtual void watch(std::function<void()> on_change) = 0;
+  // Whether other programs' windows can be driven now (the connection is open).
+  virtual bool controllable() = 0;
+
+  // The window list: front-most first, ordinary windows of other processes on screen.
+  virtual std::vector<WinInfo> windows() = 0;
+  // The same windows with their frames, whatever their owners' names.
+  virtual std::vector<Shown> shown() = 0;
+  // The visible frame of one window, on screen or not; none when it cannot be read.
+  virtual std::optional<Rect> frame(std::int64_t hwnd) = 0;
+  // The owning process of a window that still exists.
+  virtual std::optional<std::uint32_t> owner(std::int64_t hwnd) = 0;
+  // "title='…' owner='…' pid=N", or "(not a window)".
+  virtual std::string describe(std::int64_t hwnd) = 0;
+  // Why each managed window is or is not in the list.
+  virtual std::vector<WindowDiagnosis> diagnose() = 0;
+
+  // Puts target below the bar's frame (below_geometry.hpp); activate restores, raises and
+  // focuses it. Returns once the desktop carried the change out.
+  virtual Status place_below(std::int64_t target, const Rect& bar, bool activate,
+                             const std::string& size_mode, const std::string& align) = 0;
+  // Gives a placed window back the place it had before its first placement.
+  virtual Status put_back(std::int64_t hwnd, const Rect& place) = 0;
+  // Asks the window to close; fails with the text the page shows.
+  virtual Status request_close(std::int64_t hwnd) = 0;
+  virtual void minimize(std::int64_t hwnd) = 0;
+  virtual void minimize_all(const std::vector<std::int64_t>& hwnds) = 0;
+
+  // The monitors with their work areas, the primary first. May be asked on the main thread.
+  virtual std::vector<ScreenInfo> screens() = 0;
+  // The strips held now (empty: none). Called by the reservation watcher at every tick and once
+  // more at exit with none: a backend keeps other windows out of them its own way.
+  virtual void keep_strips(const std::vector<Strip>& held) = 0;
+};
+
+// The backend of this run, chosen from the environment on first use.
+Desktop& desktop();
+// Chooses the backend now and logs the choice ("desktop backend: …"); at start-up.
+void choose_desktop();
+
+// What the user is told when this desktop hides some programs' windows from us (a Wayland
+// session without an interface of ours); none elsewhere.
+std::optional<std::string> desktop_blind_note();
+
+// Runs on_note with that text whenever the window list comes back empty on such a session, so
+// that the bars can say why no tab shows.
+void on_blind_empty_list(std::function<void(const std::string&)> on_note);
+// The list command's half of it: called with every list it answers.
+void note_if_blind(const std::vector<WinInfo>& listed);
+
+// Runs on_change after the desktop's windows changed (the windows-changed push).
+void watch_windows(std::function<void()> on_change);
+
+}  // namespace lumbrex::platform

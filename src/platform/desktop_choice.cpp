@@ -1,0 +1,36 @@
+#include "platform/desktop_choice.hpp"
+
+namespace lumbrex::platform {
+
+DesktopChoice choose_backend(const SessionEnv& env) {
+  DesktopChoice c;
+  const bool wayland = env.session_type == "wayland" || !env.wayland_display.empty();
+  c.session_type = !env.session_type.empty() ? env.session_type : wayland ? "wayland" : "x11";
+  for (const std::string* socket : {&env.swaysock, &env.i3sock, &env.root_i3_socket}) {
+    if (socket->empty()) continue;
+    c.backend = Backend::i3ipc;
+    c.socket = *socket;
+    return c;
+  }
+  c.wayland_blind = wayland;
+  return c;
+}
+
+const char* backend_name(Backend b) { return b == Backend::i3ipc ? "i3-ipc" : "x11"; }
+
+std::string choice_line(const DesktopChoice& c) {
+  std::string line =
+      std::string("desktop backend: ") + backend_name(c.backend) + " session=" + c.session_type;
+  if (c.backend == Backend::i3ipc) line += " socket=" + c.socket;
+  if (c.wayland_blind)
+    line += " — Wayland 세션에 창 제어 인터페이스가 없어 XWayland 창만 탭이 됩니다";
+  return line;
+}
+
+std::optional<std::string> blind_note(const DesktopChoice& c) {
+  if (!c.wayland_blind) return std::nullopt;
+  return "Wayland 창은 이 데스크톱에서 제어할 수 없습니다 — XWayland로 실행된 프로그램만 탭이 "
+         "됩니다";
+}
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,44 @@
+#pragma once
+// Which desktop backend a run uses, from what its environment says. Pure: the environment and the
+// root window's socket name are read elsewhere.
+#include <optional>
+#include <string>
+
+namespace lumbrex::platform {
+
+struct SessionEnv {
+  std::string i3sock;           // I3SOCK
+  std::string swaysock;         // SWAYSOCK
+  std::string root_i3_socket;   // the I3_SOCKET_PATH property of the X root (what `i3
+                                // --get-socketpath` reads)
+  std::string session_type;     // XDG_SESSION_TYPE
+  std::string wayland_display;  // WAYLAND_DISPLAY
+  std::string display;          // DISPLAY
+};
+
+enum class Backend { x11, i3ipc };
+
+struct DesktopChoice {
+  Backend backend = Backend::x11;
+  std::string socket;  // the i3 IPC socket, for Backend::i3ipc
+  // A Wayland session whose compositor offers no interface of ours: only XWayland windows can be
+  // seen and moved. The session type is named in the log.
+  bool wayland_blind = false;
+  std::string session_type;
+};
+
+// sway's socket first (a sway session may inherit an I3SOCK), then i3's, then the one the root
+// window names; else X11, which on a Wayland session sees XWayland windows only.
+DesktopChoice choose_backend(const SessionEnv& env);
+
+// The name of a backend for the log.
+const char* backend_name(Backend b);
+
+// The line the log's start names the choice with.
+std::string choice_line(const DesktopChoice& c);
+
+// What the user is told on a session where other programs' windows cannot all be seen; none on
+// a desktop that shows them all.
+std::optional<std::string> blind_note(const DesktopChoice& c);
+
+}  // namespace lumbrex::platform

@@ -1,0 +1,501 @@
+#include "platform/i3ipc/desktop.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "logger/format.hpp"
+#include "logger/log.hpp"
+#include "platform/below_geometry.hpp"
+#include "platform/connection.hpp"
+#include "platform/i3ipc/commands.hpp"
+#include "platform/i3ipc/socket.hpp"
+#include "platform/i3ipc/tree.hpp"
+#include "platform/placement.hpp"
+#include "platform/process_info.hpp"
+#include "platform/window_facts.hpp"
+
+namespace lumbrex::platform::i3ipc {
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr auto kReconnectGap = 500ms;
+// A window that floats from the tiles has this long to reach its frame and hold it kHoldFor,
+// looked at every kSettleCheck.
+constexpr auto kSettleLimit = 800ms;
+constexpr auto kHoldFor = 150ms;
+constexpr auto kSettleCheck = 20ms;
+constexpr int kSizeStep = 32;  // more than any terminal's character cell
+const char* const kNotFound = "대상 창을 찾을 수 없습니다";
+const char* const kGone = "대상 창이 이미 닫혔습니다";
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+Box box_of(const Json& j) {
+  auto it = j.find("rect");
+  if (it == j.end() || !it->is_object()) return {};
+  return {it->value("x", 0), it->value("y", 0), it->value("width", 0), it->value("height", 0)};
+}
+
+class I3Desktop final : public Desktop {
+ public:
+  I3Desktop(std::string path, std::unique_ptr<Socket> socket)
+      : path_(std::move(path)), socket_(std::move(socket)) {}
+
+  ~I3Desktop() override {
+    stop_ = true;
+    {
+      std::lock_guard lock(events_mu_);
+      if (events_) events_->shut();
+    }
+    if (watcher_.joinable()) watcher_.join();
+  }
+
+  std::string name() const override { return "i3-ipc"; }
+
+  void watch(std::function<void()> on_change) override {
+    {
+      std::lock_guard lock(listen_mu_);
+      on_change_ = std::move(on_change);
+    }
+    std::call_once(watch_started_, [this] { watcher_ = std::thread([this] { event_loop(); }); });
+  }
+
+  bool controllable() override { return ask(Message::get_workspaces).ok(); }
+
+  std::vector<WinInfo> windows() override {
+    std::vector<WinInfo> out;
+    for (const Con& c : listed()) {
+      if (exclusion(c)) continue;
+      const ProcessInfo owner = process_info(*c.pid);
+      if (!owner.name) continue;
+      out.push_back({hwnd_of(c), c.title, *c.pid, *owner.name, owner.path});
+    }
+    return out;
+  }
+
+  std::vector<Shown> shown() override {
+    std::vector<Shown> out;
+    for (const Con& c : listed())
+      if (c.window && !exclusion(c)) out.push_back({*c.window, *c.pid, c.frame});
+    return out;
+  }
+
+  std::optional<Rect> frame(std::int64_t hwnd) override {
+    auto all = read();
+    if (!all) return std::nullopt;
+    const Con* c = find_con(*all, hwnd);
+    return c ? std::optional<Rect>(c->frame) : std::nullopt;
+  }
+
+  std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
+    auto all = read();
+    if (!all) return std::nullopt;
+    const Con* c = find_con(*all, hwnd);
+    return c ? c->pid : std::nullopt;
+  }
+
+  std::string describe(std::int64_t hwnd) override {
+    auto all = read();
+    const Con* c = all ? find_con(*all, hwnd) : nullptr;
+    if (!c) return "(not a window)";
+    std::string owner = c->app;
+    if (c->pid) owner = process_info(*c->pid).name.value_or(c->app);
+    return "title='" + logger::outside_field(c->title) + "' owner='" +
+           logger::outside_field(owner) + "' pid=" + (c->pid ? num(*c->pid) : std::string("-1"));
+  }
+
+  std::vector<WindowDiagnosis> diagnose() override {
+    std::vector<WindowDiagnosis> out;
+    for (const Con& c : listed()) {
+      WindowDiagnosis d;
+      d.hwnd = hwnd_of(c);
+      d.pid = c.pid.value_or(0);
+      d.reason = exclusion(c);
+      std::optional<std::string> name;
+      if (c.pid) name = process_info(*c.pid).name;
+      if (!d.reason && !name) d.reason = Exclusion::no_owner_name;
+      d.process = name.value_or(c.app);
+      d.title = c.title.empty() ? d.process : c.title;
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+  Status place_below(std::int64_t target, const Rect& bar, bool activate,
+                     const std::string& size_mode, const std::string& align) override {
+    auto all = read();
+    if (!all) return fail(all.error());
+    const Con* found = find_con(*all, target);
+    if (!found) return fail(kGone);
+    const Con c = *found;
+    // A minimised window that only follows the bar stays hidden where it is.
+    if (c.scratchpad && !activate) return ok();
+    {
+      std::lock_guard lock(state_mu_);
+      was_tiled_.try_emplace(target, !c.floating);
+    }
+    const bool fill = size_mode_from(size_mode) == SizeMode::fill;
+    Rect want;
+    if (fill) {
+      want = content_region(bar);
+    } else {
+      want = {keep_x(bar, c.frame.w, align_from(align)), top_below(bar), c.frame.w, c.frame.h};
+    }
+    std::vector<std::string> commands;
+    if (activate && c.scratchpad) commands.push_back(activate_command(c.con_id, true));
+    commands.push_back(place_command(c.con_id, want));
+    if (activate && !c.scratchpad) commands.push_back(activate_command(c.con_id, false));
+    if (Status s = run(joined(commands)); !s) return s;
+    // A window that was a tile until now may still answer the tile's last size after ours (so
+    // do foot and XWayland windows on sway), and the compositor takes it: the frame has to hold
+    // for a moment, and is asked for again once when it did not.
+    if (!c.floating && !holds_at(target, want)) {
+      if (Status s = run(place_command(c.con_id, want)); !s) return s;
+      (void)holds_at(target, want);
+    }
+    if (!fill) return ok();
+    // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
+    // edge back when it went past the work area.
+    const int target_bottom = want.y + want.h;
+    auto now = frame(target);
+    if (!now) return fail(kGone);
+    logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) + " actual=(x" +
+                                 num(now->x) + " y" + num(now->y) + " w" + num(now->w) + " h" +
+                                 num(now->h) + ") bottom=" + num(now->y + now->h));
+    if (auto nh = overshoot_height(target_bottom, *now)) {
+      logger::log_line("INFO", "place fill clamp: " + num(now->y + now->h) + " > " +
+                                   num(target_bottom) + " -> h=" + num(*nh));
+      // i3 resizes a floating window from its top-left corner, which stays where it is.
+      return run(resize_command(c.con_id, now->w, *nh));
+    }
+    return ok();
+  }
+
+  // Whether the window's frame stays at want for kHoldFor within kSettleLimit: its corner
+  // exactly, its size less at most a program's size step (a terminal's character cell).
+  bool holds_at(std::int64_t hwnd, const Rect& want) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kSettleLimit;
+    // When the frame came to want; the epoch while it is elsewhere.
+    Clock::time_point since{};
+    for (;;) {
+      const auto now = frame(hwnd);
+      const bool at = now && now->x == want.x && now->y == want.y &&
+                      std::abs(now->w - want.w) < kSizeStep &&
+                      std::abs(now->h - want.h) < kSizeStep;
+      const auto t = Clock::now();
+      if (!at)
+        since = {};
+      else if (since == Clock::time_point{})
+        since = t;
+      if (since != Clock::time_point{} && t - since >= kHoldFor) return true;
+      if (t >= deadline) return false;
+      std::this_thread::sleep_for(kSettleCheck);
+    }
+  }
+
+  Status put_back(std::int64_t hwnd, const Rect& place) override {
+    auto all = read();
+    if (!all) return fail(all.error());
+    const Con* c = find_con(*all, hwnd);
+    if (!c) return fail("the window is gone");
+    bool tiled = false;
+    {
+      std::lock_guard lock(state_mu_);
+      auto it = was_tiled_.find(hwnd);
+      tiled = it != was_tiled_.end() && it->second;
+      was_tiled_.erase(hwnd);
+    }
+    return run(tiled ? tile_command(c->con_id) : place_command(c->con_id, place));
+  }
+
+  Status request_close(std::int64_t hwnd) override {
+    auto all = read();
+    const Con* c = all ? find_con(*all, hwnd) : nullptr;
+    if (!c) return fail(kNotFound);
+    // i3 asks the window to close when it can (WM_DELETE_WINDOW, or the Wayland close event).
+    return run(close_command(c->con_id));
+  }
+
+  void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
+
+  void minimize_all(const std::vector<std::int64_t>& hwnds) override {
+    auto all = read();
+    if (!all) return;
+    std::vector<std::string> commands;
+    for (std::int64_t h : hwnds)
+      if (const Con* c = find_con(*all, h); c && !c->scratchpad)
+        commands.push_back(minimize_command(c->con_id));
+    if (!commands.empty()) (void)run(joined(commands));
+  }
+
+  std::vector<ScreenInfo> screens() override {
+    auto outputs = ask(Message::get_outputs);
+    auto workspaces = ask(Message::get_workspaces);
+    if (!outputs || !workspaces || !outputs->is_array()) return {};
+    int gap = 0;
+    {
+      std::lock_guard lock(state_mu_);
+      gap = gap_applied_;
+    }
+    std::vector<ScreenInfo> out;
+    std::vector<bool> primary;
+    std::uint32_t index = 0;
+    for (const Json& o : *outputs) {
+      const std::uint32_t id = index++;
+      if (!o.is_object() || !o.value("active", false)) continue;
+      const Box frame = box_of(o);
+      Box work = frame;
+      const std::string name = o.value("name", "");
+      if (workspaces->is_array())
+        for (const Json& w : *workspaces)
+          if (w.is_object() && w.value("visible", false) && w.value("output", "") == name) {
+            work = box_of(w);
+            // The gap this program asked for is its own strip, not something that shrank the
+            // work area: a bar docked at the top must still find itself at the top.
+            work.y -= gap;
+            work.h += gap;
+          }
+      out.push_back(screen_info(id, frame, work));
+      primary.push_back(o.value("primary", false));
+    }
+    // The primary output first, as on X11.
+    std::vector<ScreenInfo> sorted;
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t i = 0; i < out.size(); ++i)
+        if (primary[i] == (pass == 0)) sorted.push_back(out[i]);
+    return sorted;
+  }
+
+  void keep_strips(const std::vector<Strip>& held) override {
+    int want = 0;
+    for (const Strip& s : held) want = std::max(want, static_cast<int>(s.thick));
+    int delta = 0;
+    {
+      std::lock_guard lock(state_mu_);
+      delta = want - gap_applied_;
+      if (delta == 0) return;
+      gap_applied_ = want;
+    }
+    Status done = run(gaps_command(delta));
+    logger::log_line(done ? "INFO" : "WARN", "reserve gaps top=" + num(want) + " (i3 IPC)" +
+                                                 (done ? std::string() : ": " + done.error()));
+    if (!done) {
+      std::lock_guard lock(state_mu_);
+      gap_applied_ -= delta;
+    }
+  }
+
+ private:
+  // A request on the command connection, which is opened again once when it was lost.
+  Result<Json> ask(Message type, const std::string& payload = "") {
+    std::lock_guard lock(socket_mu_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!socket_) {
+        auto fresh = Socket::open(path_);
+        if (!fresh) return fail(fresh.error());
+        socket_ = std::move(*fresh);
+      }
+      auto reply = socket_->request(type, payload);
+      if (reply) return reply;
+      socket_.reset();
+      if (attempt == 1) return fail(reply.error());
+    }
+    return fail("unreachable");
+  }
+
+  Status run(const std::string& command) {
+    auto reply = ask(Message::run_command, command);
+    if (!reply) return fail(reply.error());
+    const Outcome o = outcome_of(*reply);
+    if (!o.ok) {
+      logger::log_line("WARN", "i3 command failed: " + command + ": " + o.error);
+      return fail("대상 창을 제어할 수 없습니다: " + o.error);
+    }
+    return ok();
+  }
+
+  std::vector<Con> listed() {
+    auto all = read();
+    return all ? std::move(*all) : std::vector<Con>{};
+  }
+
+  // The windows with their owners: sway names the pid, i3 leaves it to the X server.
+  Result<std::vector<Con>> read() {
+    auto workspaces = ask(Message::get_workspaces);
+    if (!workspaces) return fail(workspaces.error());
+    auto tree = ask(Message::get_tree);
+    if (!tree) return fail(tree.error());
+    auto all = windows_of(*tree, visible_workspaces(*workspaces));
+    fill_pids(all);
+    return all;
+  }
+
+  void fill_pids(std::vector<Con>& all) {
+    std::vector<xcb_window_t> ask_x;
+    for (const Con& c : all)
+      if (!c.pid && c.window) ask_x.push_back(*c.window);
+    if (ask_x.empty()) return;
+    auto x = x11();
+    if (!x) return;
+    std::lock_guard lock(pids_mu_);
+    auto facts = read_windows(*x, ask_x, {.owner = true}, &pids_);
+    std::unordered_map<xcb_window_t, std::uint32_t> by_id;
+    for (const WindowFacts& f : facts)
+      if (f.pid) by_id.emplace(f.id, *f.pid);
+    for (Con& c : all)
+      if (!c.pid && c.window)
+        if (auto it = by_id.find(*c.window); it != by_id.end()) c.pid = it->second;
+    // Only the windows there now are worth remembering.
+    const std::unordered_set<xcb_window_t> now(ask_x.begin(), ask_x.end());
+    std::erase_if(pids_, [&](const auto& e) { return !now.contains(e.first); });
+  }
+
+  // The list's rules, first failed rule first, as on X11; the owner's name aside.
+  static std::optional<Exclusion> exclusion(const Con& c) {
+    if (c.scratchpad) return Exclusion::minimised;
+    if (!c.visible) return Exclusion::other_desktop;
+    if (c.frame.w < 2 || c.frame.h < 2) return Exclusion::too_small;
+    if (!c.pid) return Exclusion::no_owner;
+    if (*c.pid == static_cast<std::uint32_t>(getpid())) return Exclusion::own_window;
+    return std::nullopt;
+  }
+
+  // Our bars float above the tiles on every workspace, at the size and place they asked for.
+  void keep_own_windows_floating() {
+    auto all = read();
+    if (!all) return;
+    const auto own = static_cast<std::uint32_t>(getpid());
+    std::vector<std::string> commands;
+    for (const Con& c : *all) {
+      if (c.pid != own || (c.floating && c.sticky && c.border == "none")) continue;
+      {
+        std::lock_guard lock(state_mu_);
+        if (!floated_.insert(c.con_id).second) continue;
+      }
+      commands.push_back(bar_command(c.con_id, c.asked));
+    }
+    if (commands.empty() || !run(joined(commands))) return;
+    // i3 keeps floating windows at least 75 x 50 unless its configuration says otherwise; a
+    // bar that came out taller than it asked is that rule, which only the user can lift.
+    auto after = read();
+    if (!after) return;
+    for (const Con& c : *after)
+      if (c.pid == own && c.asked.h > 0 && c.frame.h > c.asked.h)
+        logger::log_line("WARN", "i3 made window " + num(hwnd_of(c)) + " " + num(c.frame.h) +
+                                     " px high instead of " + num(c.asked.h) +
+                                     ": add `floating_minimum_size -1 x -1` to the i3 config");
+  }
+
+  void notify() {
+    std::function<void()> f;
+    {
+      std::lock_guard lock(listen_mu_);
+      f = on_change_;
+    }
+    if (f) f();
+  }
+
+  void event_loop() {
+    pthread_setname_np(pthread_self(), "lumbrex-i3ipc");
+    bool lost = false;
+    while (!stop_) {
+      auto s = Socket::open(path_);
+      if (s) {
+        auto subscribed = (*s)->request(Message::subscribe, R"(["window","workspace","output"])");
+        if (subscribed && subscribed->value("success", false)) {
+          {
+            std::lock_guard lock(events_mu_);
+            events_ = std::move(*s);
+          }
+          if (lost) {
+            logger::log_line("INFO", "i3 IPC connection back: " + path_);
+            // A restarted i3 read its configuration again, gaps included: the strip's gap is
+            // asked for afresh at the reservation watcher's next tick.
+            std::lock_guard lock(state_mu_);
+            gap_applied_ = 0;
+          }
+          lost = false;
+          keep_own_windows_floating();
+          notify();
+          std::string why;
+          for (;;) {
+            auto frame = events_->next();
+            if (!frame) {
+              why = frame.error();
+              break;
+            }
+            if ((frame->type & kEventBit) == 0) continue;
+            // One change of the desktop comes as a burst of events (a workspace switch sends
+            // several): the ones already waiting are read first, and the pages hear once.
+            bool drained = true;
+            while (events_->readable(0)) {
+              if (auto more = events_->next(); !more) {
+                why = more.error();
+                drained = false;
+                break;
+              }
+            }
+            if (!drained) break;
+            logger::run_logging_exceptions("i3 IPC event", [this] {
+              keep_own_windows_floating();
+              notify();
+            });
+          }
+          {
+            std::lock_guard lock(events_mu_);
+            events_.reset();
+          }
+          if (stop_) break;
+          logger::log_line("WARN", "i3 IPC connection lost (" + why + "); reconnecting");
+          lost = true;
+          notify();  // the pages read again, and see what is left
+        }
+      } else if (!lost) {
+        logger::log_line("WARN", "i3 IPC connection lost (" + s.error() + "); reconnecting");
+        lost = true;
+      }
+      for (auto waited = 0ms; waited < kReconnectGap && !stop_; waited += 50ms)
+        std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  const std::string path_;
+  std::mutex socket_mu_;
+  std::unique_ptr<Socket> socket_;
+  std::mutex pids_mu_;
+  ClientPids pids_;
+  std::mutex state_mu_;
+  std::unordered_map<std::int64_t, bool> was_tiled_;
+  std::unordered_set<std::int64_t> floated_;
+  int gap_applied_ = 0;
+  std::mutex listen_mu_;
+  std::function<void()> on_change_;
+  std::once_flag watch_started_;
+  std::thread watcher_;
+  std::atomic<bool> stop_{false};
+  std::mutex events_mu_;
+  std::unique_ptr<Socket> events_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Desktop>> open_desktop(const std::string& socket_path) {
+  auto s = Socket::open(socket_path);
+  if (!s) return fail(s.error());
+  auto probe = (*s)->request(Message::get_workspaces);
+  if (!probe) return fail(probe.error());
+  return std::unique_ptr<Desktop>(new I3Desktop(socket_path, std::move(*s)));
+}
+
+}  // namespace lumbrex::platform::i3ipc

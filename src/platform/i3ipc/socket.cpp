@@ -1,0 +1,96 @@
+#include "platform/i3ipc/socket.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lumbrex::platform::i3ipc {
+namespace {
+// i3 answers from its main loop; a reply later than this means it is stuck or gone.
+constexpr int kReplyTimeoutMs = 3000;
+}  // namespace
+
+Socket::~Socket() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Result<std::unique_ptr<Socket>> Socket::open(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof(addr.sun_path))
+    return fail("no usable socket path '" + path + "'");
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+    const int e = errno;
+    close(fd);
+    return fail(std::string("connect: ") + std::strerror(e));
+  }
+  return std::unique_ptr<Socket>(new Socket(fd));
+}
+
+Status Socket::send_all(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(std::string("send: ") + std::strerror(errno));
+    sent += static_cast<std::size_t>(n);
+  }
+  return ok();
+}
+
+Result<std::string> Socket::read_exact(std::size_t n) {
+  std::string out(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = recv(fd_, out.data() + got, n - got, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) return fail("the i3 IPC socket closed");
+    if (r < 0) return fail(std::string("recv: ") + std::strerror(errno));
+    got += static_cast<std::size_t>(r);
+  }
+  return out;
+}
+
+Result<Socket::Frame> Socket::next() {
+  auto head = read_exact(kHeaderSize);
+  if (!head) return fail(head.error());
+  auto h = decode_header(*head);
+  if (!h) return fail(h.error());
+  auto body = read_exact(h->length);
+  if (!body) return fail(body.error());
+  return Frame{h->type, std::move(*body)};
+}
+
+void Socket::shut() { shutdown(fd_, SHUT_RDWR); }
+
+bool Socket::readable(int timeout_ms) {
+  pollfd p{fd_, POLLIN, 0};
+  int ready = 0;
+  do ready = poll(&p, 1, timeout_ms);
+  while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+Result<nlohmann::json> Socket::request(Message type, const std::string& payload) {
+  std::lock_guard lock(mu_);
+  const auto t = static_cast<std::uint32_t>(type);
+  if (Status s = send_all(encode(t, payload)); !s) return fail(s.error());
+  for (;;) {
+    if (!readable(kReplyTimeoutMs)) return fail("no i3 IPC reply in time");
+    auto frame = next();
+    if (!frame) return fail(frame.error());
+    if (frame->type != t) continue;  // an event, on a connection that subscribed
+    auto json = nlohmann::json::parse(frame->payload, nullptr, false);
+    if (json.is_discarded()) return fail("i3 IPC reply is not JSON");
+    return json;
+  }
+}
+
+}  // namespace lumbrex::platform::i3ipc

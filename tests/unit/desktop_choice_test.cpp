@@ -1,0 +1,85 @@
+#include "platform/desktop_choice.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumbrex::platform {
+namespace {
+
+TEST(DesktopChoice, PicksTheBackendTheSessionOffers) {
+  struct Case {
+    const char* what;
+    SessionEnv env;
+    Backend backend;
+    std::string socket;
+    bool blind;
+    std::string session;
+  };
+  const Case cases[] = {
+      {"plain X11", {.session_type = "x11", .display = ":0"}, Backend::x11, "", false, "x11"},
+      {"no session type, no Wayland", {.display = ":0"}, Backend::x11, "", false, "x11"},
+      {"i3 by its variable",
+       {.i3sock = "/run/i3", .display = ":0"},
+       Backend::i3ipc,
+       "/run/i3",
+       false,
+       "x11"},
+      {"i3 by its root property",
+       {.root_i3_socket = "/tmp/i3/ipc", .display = ":0"},
+       Backend::i3ipc,
+       "/tmp/i3/ipc",
+       false,
+       "x11"},
+      {"sway wins over an inherited I3SOCK",
+       {.i3sock = "/run/i3",
+        .swaysock = "/run/sway",
+        .session_type = "wayland",
+        .wayland_display = "wayland-1",
+        .display = ":1"},
+       Backend::i3ipc,
+       "/run/sway",
+       false,
+       "wayland"},
+      {"GNOME on Wayland",
+       {.session_type = "wayland", .wayland_display = "wayland-0", .display = ":0"},
+       Backend::x11,
+       "",
+       true,
+       "wayland"},
+      {"a Wayland display without a session type",
+       {.wayland_display = "wayland-0", .display = ":0"},
+       Backend::x11,
+       "",
+       true,
+       "wayland"},
+      {"tty session type but a Wayland display",
+       {.session_type = "tty", .wayland_display = "w"},
+       Backend::x11,
+       "",
+       true,
+       "tty"},
+  };
+  for (const Case& c : cases) {
+    const DesktopChoice got = choose_backend(c.env);
+    EXPECT_EQ(got.backend, c.backend) << c.what;
+    EXPECT_EQ(got.socket, c.socket) << c.what;
+    EXPECT_EQ(got.wayland_blind, c.blind) << c.what;
+    EXPECT_EQ(got.session_type, c.session) << c.what;
+  }
+}
+
+TEST(DesktopChoice, TheLogAndTheUserHearWhyWindowsAreMissing) {
+  const DesktopChoice blind = choose_backend({.session_type = "wayland", .wayland_display = "w"});
+  EXPECT_EQ(choice_line(blind).rfind("desktop backend: x11 session=wayland", 0), 0u)
+      << choice_line(blind);
+  ASSERT_TRUE(blind_note(blind));
+  EXPECT_NE(blind_note(blind)->find("Wayland 창은 이 데스크톱에서 제어할 수 없습니다"),
+            std::string::npos);
+
+  const DesktopChoice i3 = choose_backend({.i3sock = "/run/i3"});
+  EXPECT_EQ(choice_line(i3), "desktop backend: i3-ipc session=x11 socket=/run/i3");
+  EXPECT_FALSE(blind_note(i3));
+  EXPECT_FALSE(blind_note(choose_backend({.display = ":0"})));
+}
+
+}  // namespace
+}  // namespace lumbrex::platform
