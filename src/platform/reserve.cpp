@@ -58,7 +58,13 @@ void watch(std::int64_t bar) {
 }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
+
 using reserve::shortest;
+
+std::string reserved_line(std::int64_t bar, std::uint32_t display, double thick, double work_top) {
+  return "reserve top ctrl=" + num(bar) + " display=" + num(display) + " thick=" + shortest(thick) +
+         " work_top=" + shortest(work_top);
+}
 
 struct BarPlace {
   Rect rect;
@@ -175,8 +181,7 @@ void reserve_top(std::int64_t bar, int thickness) {
   }
   nudge_reserve_watch();  // the windows under the new strip move at the next tick
   if (removed) logger::log_line("INFO", "reserve remove ctrl=" + num(bar));
-  logger::log_line("INFO", "reserve top ctrl=" + num(bar) + " display=" + num(d) + " thick=" +
-                               num(thickness) + " work_top=" + shortest(place->display.work_y));
+  logger::log_line("INFO", reserved_line(bar, d, thickness, place->display.work_y));
 }
 
 void auto_reserve_if_docked(std::int64_t bar, int thickness) {
@@ -228,17 +233,26 @@ void watch_tick() {
     for (std::int64_t bar : gone) w.bars.erase(bar);
   }
 
-  std::vector<std::string> drops;
+  // Every change of the table is told, whoever came first: a bar docked by hand, or moved with
+  // its monitor, is reserved here before its own request arrives.
+  std::vector<std::string> changes;
   {
     auto& r = reservations();
     std::lock_guard lock(r.mu);
     for (const auto& [display, held] : r.by_display)
       if (!active.contains(display))
-        drops.push_back("reserve drop display=" + num(display) +
-                        " (도킹 해제/창 없음) ctrl=" + num(held.bar));
+        changes.push_back("reserve drop display=" + num(display) +
+                          " (도킹 해제/창 없음) ctrl=" + num(held.bar));
+    for (const auto& [display, taken] : active) {
+      auto before = r.by_display.find(display);
+      if (before != r.by_display.end() && before->second.bar == taken.bar) continue;
+      for (const ScreenInfo& s : list)
+        if (s.id == display)
+          changes.push_back(reserved_line(taken.bar, display, taken.thick, s.work_y));
+    }
     r.by_display = active;
   }
-  for (const std::string& line : drops) logger::log_line("INFO", line);
+  for (const std::string& line : changes) logger::log_line("INFO", line);
 
   std::vector<Strip> held;
   for (const auto& [display, r] : active)
