@@ -18,6 +18,12 @@ deps:
 	./scripts/deps
 	@if [ -f package-lock.json ]; then npm ci --no-audit --no-fund --loglevel=error; fi
 
+# The build bundles the pages with esbuild from node_modules: the builds that do not go through
+# deps (the sanitizer and fuzzing builds, the package) install what they lack first, npm included.
+node_modules/.package-lock.json: package-lock.json
+	./scripts/deps
+	npm ci --no-audit --no-fund --loglevel=error
+
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBREX_TEST_HOOKS=ON $(CCACHE)
 
@@ -72,7 +78,7 @@ test-fuzz-replay:
 # The unit, X11 and end-to-end tests and the corpus replay, built with ASan and UBSan. Any
 # sanitizer report fails the run, from the tests or from a program they started. The churn test
 # runs apart for a minute, with a small quarantine so that its memory figure shows our memory.
-test-asan:
+test-asan: node_modules/.package-lock.json
 	./scripts/deps
 	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) $(CCACHE) -DLUMBREX_SANITIZE=ON -DLUMBREX_TEST_HOOKS=ON
@@ -92,7 +98,7 @@ test-asan:
 # Each fuzz target for FUZZ_SECONDS under libFuzzer, on a scratch copy of its corpus so that the
 # tree's corpus only grows by hand. Every target runs; the final figures are shown for each, and
 # a target that found a fault fails the run with its input left in its folder under /tmp.
-fuzz:
+fuzz: node_modules/.package-lock.json
 	./scripts/deps
 	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S . -B $(FUZZ_BUILD) \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DLUMBREX_FUZZ=ON
@@ -113,7 +119,7 @@ fuzz:
 
 # lumbrex_<version>_<arch>.deb here, from the program as built (a test build ships its twin without
 # the test hooks); only the program is built for it.
-package: $(BUILD)/CMakeCache.txt
+package: node_modules/.package-lock.json $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target package_program
 	rm -rf $(BUILD)/package
 	cd $(BUILD) && cpack --config CPackConfig.cmake

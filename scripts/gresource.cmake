@@ -1,6 +1,12 @@
 # Writes the GResource manifest for every page file under ui/, so adding a page needs no edit here.
+# BUNDLED names the list of modules that live on only inside a bundle (scripts/bundle-ui.mjs):
+# those stay out.
 file(GLOB_RECURSE files RELATIVE ${UI_DIR} ${UI_DIR}/*.html ${UI_DIR}/*.js ${UI_DIR}/*.css ${UI_DIR}/*.png)
 list(FILTER files EXCLUDE REGEX "(^|/)node_modules/|\\.test\\.js$")
+file(STRINGS ${BUNDLED} inlined)
+if(inlined)
+  list(REMOVE_ITEM files ${inlined})
+endif()
 list(SORT files)
 set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/app\">\n")
 foreach(f ${files})

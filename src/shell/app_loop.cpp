@@ -105,6 +105,11 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
   // a third of what the program costs while idle; our web processes watch their own size
   // instead, at a far slower pace (see web_context).
   runtime::set_own_env("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
+  // Nor is there a GPU device to hand the web process, yet WebKit looks one up through an EGL
+  // display of its own before the first page may load: that loads Mesa and LLVM on the main
+  // thread, a third of a second during which the starting web process waits for us. A device
+  // named here is taken as it is; this one is no GPU, and no page of ours draws on one.
+  runtime::set_own_env("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
   // Other programs' windows are X11 windows, and so are ours (XWayland on a Wayland session).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -385,7 +385,6 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
   gtk_window_set_skip_taskbar_hint(w->window, c.skip_taskbar);
   gtk_window_set_skip_pager_hint(w->window, c.skip_taskbar);
   gtk_window_set_focus_on_map(w->window, c.focus);
-  place(*w, c);
 
   if (w->trusted) {
     w->content = webkit_user_content_manager_new();
@@ -404,7 +403,10 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
   AppWindow* made = w.get();
   table().push_back(std::move(w));
 
+  // The page first: the web process it starts takes longer than anything else a window needs,
+  // and the window is placed while that process starts.
   webkit_web_view_load_uri(made->view, uri.c_str());
+  place(*made, c);
   gtk_widget_show(GTK_WIDGET(made->view));
   if (c.visible)
     gtk_widget_show(GTK_WIDGET(made->window));
