@@ -52,9 +52,10 @@ SessionEnv session_env() {
 DesktopChoice g_choice;
 
 // Called with the lock held.
-std::unique_ptr<Desktop> make_desktop(bool log) {
+std::unique_ptr<Desktop> make_desktop() {
   g_choice = choose_backend(session_env());
-  if (log) logger::log_line("INFO", choice_line(g_choice));
+  // Whoever asks first (placing our first window may), the choice is told once.
+  logger::log_line("INFO", choice_line(g_choice));
   if (g_choice.backend == Backend::i3ipc) {
     auto i3 = i3ipc::open_desktop(g_choice.socket);
     if (i3) return std::move(*i3);
@@ -66,11 +67,11 @@ std::unique_ptr<Desktop> make_desktop(bool log) {
   return std::make_unique<X11Desktop>();
 }
 
-Desktop& ensure(bool log) {
+Desktop& ensure() {
   auto& c = chosen();
   std::lock_guard lock(c.mu);
   if (!c.desktop) {
-    c.desktop = make_desktop(log);
+    c.desktop = make_desktop();
     if (c.on_change) c.desktop->watch(c.on_change);
   }
   return *c.desktop;
@@ -78,9 +79,9 @@ Desktop& ensure(bool log) {
 
 }  // namespace
 
-Desktop& desktop() { return ensure(false); }
+Desktop& desktop() { return ensure(); }
 
-void choose_desktop() { ensure(true); }
+void choose_desktop() { ensure(); }
 
 void watch_windows(std::function<void()> on_change) {
   Desktop& d = desktop();

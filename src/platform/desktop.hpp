@@ -71,7 +71,8 @@ class Desktop {
 
 // The backend of this run, chosen from the environment on first use.
 Desktop& desktop();
-// Chooses the backend now and logs the choice ("desktop backend: …"); at start-up.
+// Chooses the backend now, if nothing has asked for it yet; at start-up. The choice is logged
+// once, when it is made ("desktop backend: …").
 void choose_desktop();
 
 // What the user is told when this desktop hides some programs' windows from us (a Wayland

@@ -29,6 +29,9 @@ using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr auto kReconnectGap = 500ms;
+// How often the frames of the windows we placed are looked at for a move by hand, as often as
+// the pages used to ask for the list.
+constexpr int kMoveCheckMs = 1200;
 // A window that floats from the tiles has this long to reach its frame and hold it kHoldFor,
 // looked at every kSettleCheck.
 constexpr auto kSettleLimit = 800ms;
@@ -397,6 +400,33 @@ class I3Desktop final : public Desktop {
                                      ": add `floating_minimum_size -1 x -1` to the i3 config");
   }
 
+  bool placed_any() {
+    std::lock_guard lock(state_mu_);
+    return !was_tiled_.empty();
+  }
+
+  // Whether a window we placed is elsewhere than at the last look; forgets the ones gone.
+  bool placed_moved() {
+    auto all = read();
+    if (!all) return false;
+    std::lock_guard lock(state_mu_);
+    bool moved = false;
+    std::unordered_map<std::int64_t, Rect> now;
+    for (auto it = was_tiled_.begin(); it != was_tiled_.end();) {
+      const Con* c = find_con(*all, it->first);
+      if (!c) {
+        it = was_tiled_.erase(it);
+        continue;
+      }
+      now[it->first] = c->frame;
+      auto before = placed_frames_.find(it->first);
+      if (before != placed_frames_.end() && !(before->second == c->frame)) moved = true;
+      ++it;
+    }
+    placed_frames_ = std::move(now);
+    return moved;
+  }
+
   void notify() {
     std::function<void()> f;
     {
@@ -430,6 +460,13 @@ class I3Desktop final : public Desktop {
           notify();
           std::string why;
           for (;;) {
+            // i3 tells nothing when a floating window is moved: while windows we placed are
+            // about, their frames are looked at now and then, so that a move by hand reaches
+            // the pages as every other change does. Nothing is asked while none is.
+            if (placed_any() && !events_->readable(kMoveCheckMs)) {
+              if (placed_moved()) notify();
+              continue;
+            }
             auto frame = events_->next();
             if (!frame) {
               why = frame.error();
@@ -477,6 +514,7 @@ class I3Desktop final : public Desktop {
   ClientPids pids_;
   std::mutex state_mu_;
   std::unordered_map<std::int64_t, bool> was_tiled_;
+  std::unordered_map<std::int64_t, Rect> placed_frames_;  // at the last look for a hand's move
   std::unordered_set<std::int64_t> floated_;
   int gap_applied_ = 0;
   std::mutex listen_mu_;
