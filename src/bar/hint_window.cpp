@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "bar/hint_geometry.hpp"
+#include "bar/identity.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::bar {
@@ -63,6 +64,9 @@ void place(Hint& h) {
   const platform::Rect to = hint_frame({x, y, w, height}, natural_h, {m.x, m.y, m.width, m.height});
   gtk_window_move(h.window, to.x, to.y);
   gtk_window_resize(h.window, to.w, to.h);
+  // Made now, so that the desktop knows the place before the line first shows.
+  gtk_widget_realize(GTK_WIDGET(h.window));
+  tell_desktop_place(h.window, to);
 }
 
 void refresh(Hint& h) {

@@ -78,6 +78,7 @@ void fold_to_bar_height(GtkWindow* window) {
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
   gtk_window_move(window, x, y);
   gtk_window_resize(window, w, kBarHeight);
+  tell_desktop_place(window, {x, y, w, kBarHeight});
 }
 
 // The bar's outer frame in root pixels: as the window manager has it, else as GTK last heard.
@@ -99,6 +100,7 @@ void place_frame(GtkWindow* window, const platform::Rect& to) {
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
   gtk_window_move(window, to.x, to.y);
   gtk_window_resize(window, to.w, to.h);
+  tell_desktop_place(window, to);
 }
 
 void dock_to(GtkWindow* window, const std::string& mode) {
@@ -218,7 +220,11 @@ Status bar_drag_move(const Caller& bar) {
   if (drag == g_drags.end()) return fail("no bar drag in progress");
   auto pointer = pointer_position(*window);
   if (!pointer) return fail(pointer.error());
-  gtk_window_move(*window, pointer->x - drag->second.dx, pointer->y - drag->second.dy);
+  const int x = pointer->x - drag->second.dx, y = pointer->y - drag->second.dy;
+  gtk_window_move(*window, x, y);
+  int w = 0, h = 0;
+  gtk_window_get_size(*window, &w, &h);
+  tell_desktop_place(*window, {x, y, w, h});
   return ok();
 }
 

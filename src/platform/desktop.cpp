@@ -115,6 +115,11 @@ void note_if_blind(const std::vector<WinInfo>& listed) {
   if (f) f(*note);
 }
 
+bool desktop_grabs_keys() {
+  desktop();
+  return g_choice.keys_grabbable;
+}
+
 std::optional<std::string> desktop_blind_note() {
   desktop();
   return blind_note(g_choice);

@@ -67,6 +67,10 @@ class Desktop {
   // The strips held now (empty: none). Called by the reservation watcher at every tick and once
   // more at exit with none: a backend keeps other windows out of them its own way.
   virtual void keep_strips(const std::vector<Strip>& held) = 0;
+  // One of our own windows (hwnd: its X id) is to be at frame, in root pixels, as we asked the X
+  // server. sway follows no X move of a floating window and knows no place asked before the
+  // window showed: it hears both through its own interface. X11 needs nothing more.
+  virtual void place_own(std::int64_t hwnd, const Rect& frame) = 0;
 };
 
 // The backend of this run, chosen from the environment on first use.
@@ -78,6 +82,9 @@ void choose_desktop();
 // What the user is told when this desktop hides some programs' windows from us (a Wayland
 // session without an interface of ours); none elsewhere.
 std::optional<std::string> desktop_blind_note();
+
+// Whether the jump-to-tab keys can be grabbed on this desktop (not on a Wayland session).
+bool desktop_grabs_keys();
 
 // Runs on_note with that text whenever the window list comes back empty on such a session, so
 // that the bars can say why no tab shows.

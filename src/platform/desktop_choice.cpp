@@ -6,6 +6,7 @@ DesktopChoice choose_backend(const SessionEnv& env) {
   DesktopChoice c;
   const bool wayland = env.session_type == "wayland" || !env.wayland_display.empty();
   c.session_type = !env.session_type.empty() ? env.session_type : wayland ? "wayland" : "x11";
+  c.keys_grabbable = !wayland;
   for (const std::string* socket : {&env.swaysock, &env.i3sock, &env.root_i3_socket}) {
     if (socket->empty()) continue;
     c.backend = Backend::i3ipc;

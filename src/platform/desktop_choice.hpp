@@ -25,11 +25,19 @@ struct DesktopChoice {
   // seen and moved. The session type is named in the log.
   bool wayland_blind = false;
   std::string session_type;
+  // Whether a key grab on the X root reaches us whatever window has the focus: not on Wayland,
+  // where XWayland hears keys only while one of its own windows has it.
+  bool keys_grabbable = true;
 };
 
 // sway's socket first (a sway session may inherit an I3SOCK), then i3's, then the one the root
 // window names; else X11, which on a Wayland session sees XWayland windows only.
 DesktopChoice choose_backend(const SessionEnv& env);
+
+// What the settings window says in place of the jump-to-tab keys where they cannot be grabbed.
+inline constexpr const char* kNoHotkeysNote =
+    "이 데스크톱(Wayland)에서는 단축키를 쓸 수 없습니다 — 다른 프로그램이 포커스를 가지면 키가 "
+    "전달되지 않습니다";
 
 // The name of a backend for the log.
 const char* backend_name(Backend b);

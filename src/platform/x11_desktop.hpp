@@ -25,6 +25,7 @@ class X11Desktop final : public Desktop {
   void minimize_all(const std::vector<std::int64_t>& hwnds) override;
   std::vector<ScreenInfo> screens() override;
   void keep_strips(const std::vector<Strip>& held) override;
+  void place_own(std::int64_t, const Rect&) override {}
 };
 
 }  // namespace lumbrex::platform

@@ -3,8 +3,11 @@
 #include <gtk/gtk.h>
 
 #include <optional>
+#include <utility>
 
 #include "logger/log.hpp"
+#include "platform/desktop.hpp"
+#include "platform/desktop_choice.hpp"
 #include "shell/events.hpp"
 #include "shell/policy.hpp"
 #include "shell/windows.hpp"
@@ -30,6 +33,7 @@ struct HotkeyState {
   // The refusal last logged. The bar and the settings window both grab at start, and a grab
   // that meets the same refusal again has nothing new to say.
   std::vector<std::string> logged_refusal;
+  bool logged_unavailable = false;
 };
 HotkeyState g_hot;
 
@@ -78,6 +82,15 @@ void ungrab(Display* d, Window root, KeyCode code) {
 }
 
 }  // namespace
+
+std::optional<std::string> hotkeys_unavailable() {
+  if (platform::desktop_grabs_keys()) return std::nullopt;
+  if (!std::exchange(g_hot.logged_unavailable, true))
+    logger::log_line("INFO",
+                     "hotkeys not grabbed: a Wayland session gives XWayland keys only while one "
+                     "of its windows has the focus");
+  return std::string(platform::kNoHotkeysNote);
+}
 
 std::vector<std::string> grab_hotkeys(HotkeyModifier modifier) {
   release_hotkeys();

@@ -179,6 +179,14 @@ const std::map<std::string, Op, std::less<>>& table() {
          auto modifier = parse_modifier(choice);
          if (!modifier) bad(op, "modifier", "expected \"ctrl_alt\" or \"super\"");
          json held = json::array();
+         if (auto note = hotkeys_unavailable()) {
+           release_hotkeys();
+           respond->value({{"enabled", false},
+                           {"modifier", modifier_name(*modifier)},
+                           {"held", held},
+                           {"unavailable", *note}});
+           return;
+         }
          if (enabled)
            for (auto& key : grab_hotkeys(*modifier)) held.push_back(key);
          else

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bar/identity.hpp"
 #include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "platform/screens.hpp"
@@ -302,6 +303,18 @@ std::string describe(const geometry::Record& r) {
          "+" + std::to_string(r.y);
 }
 
+// A desktop that takes no place asked before a window shows (sway) hears it once the window has
+// its X id.
+void tell_desktop_when_made(GtkWindow* window, const platform::Rect& place) {
+  g_signal_connect_data(
+      window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+        bar::tell_desktop_place(GTK_WINDOW(widget), *static_cast<platform::Rect*>(data));
+      }),
+      new platform::Rect(place),
+      [](gpointer data, GClosure*) { delete static_cast<platform::Rect*>(data); },
+      GConnectFlags(0));
+}
+
 void place(AppWindow& w, const WindowConfig& c) {
   GdkGeometry hints{};
   hints.min_width = c.min_width;
@@ -317,6 +330,7 @@ void place(AppWindow& w, const WindowConfig& c) {
                                    " is off the screens or too large; using " + describe(r));
     gtk_window_set_default_size(w.window, r.width, r.height);
     gtk_window_move(w.window, r.x, r.y);
+    tell_desktop_when_made(w.window, {r.x, r.y, r.width, r.height});
     return;
   }
   gtk_window_set_default_size(w.window, c.width > 0 ? c.width : 800, c.height > 0 ? c.height : 600);

@@ -283,6 +283,16 @@ describe('other settings', () => {
       await settle();
       assert.equal(shown(p).held, '다른 프로그램이 이미 사용 중인 단축키: Ctrl+Alt+Left, Ctrl+Alt+Right');
     });
+
+    test('a desktop that cannot give the keys says so, and the switch and the modifier rest', async () => {
+      const note = '이 데스크톱(Wayland)에서는 단축키를 쓸 수 없습니다';
+      const p = await settingsPage({
+        hotkeys: ({ modifier }) => ({ enabled: false, modifier, held: [], unavailable: note }),
+      });
+      assert.deepEqual(shown(p), { on: true, modifier: ['ctrl_alt'], dim: true, held: note });
+      assert.ok(p.q('#hotkeys').disabled);
+      assert.ok(p.qa('#hotkeyMod input').every((r) => r.disabled));
+    });
   });
 
   test('the update check opens the update window once, and says when there is nothing or a failure', async () => {

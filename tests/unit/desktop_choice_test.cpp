@@ -81,5 +81,15 @@ TEST(DesktopChoice, TheLogAndTheUserHearWhyWindowsAreMissing) {
   EXPECT_FALSE(blind_note(choose_backend({.display = ":0"})));
 }
 
+// A root grab reaches us only on an X11 session: on Wayland (sway, or any other compositor)
+// XWayland hears keys only while one of its own windows has the focus.
+TEST(DesktopChoice, KeysAreGrabbedOnlyOnX11Sessions) {
+  EXPECT_TRUE(choose_backend({.display = ":0"}).keys_grabbable);
+  EXPECT_TRUE(choose_backend({.i3sock = "/run/i3", .session_type = "x11"}).keys_grabbable);
+  EXPECT_FALSE(
+      choose_backend({.swaysock = "/run/sway", .wayland_display = "wayland-1"}).keys_grabbable);
+  EXPECT_FALSE(choose_backend({.session_type = "wayland", .display = ":0"}).keys_grabbable);
+}
+
 }  // namespace
 }  // namespace lumbrex::platform

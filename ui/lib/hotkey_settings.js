@@ -1,5 +1,5 @@
 // The jump-to-tab keys in the settings window: the switch, the modifier and the keys another
-// program holds. The grab is the whole application's, so a change takes effect at once; the
+// program holds, or why this desktop has none. The grab is the whole application's, so a change takes effect at once; the
 // stored choice is what the main bar grabs at its next start.
 import { errorText } from './native.js';
 import { applyHotkeys, heldText, hotkeyPrefs } from './hotkeys.js';
@@ -25,7 +25,12 @@ export function createHotkeySettings({ $, store, log }) {
     const mine = ++run;
     try {
       const answer = await applyHotkeys(store);
-      if (mine === run) say(heldText(answer?.held));
+      if (mine !== run) return;
+      // A desktop that cannot give the keys says so in place of them, and they cannot be chosen.
+      const unavailable = typeof answer?.unavailable === 'string' ? answer.unavailable : '';
+      for (const input of [$('hotkeys'), ...modifiers()]) input.disabled = Boolean(unavailable);
+      if (unavailable) $('hotkeyMod').classList.add('dim');
+      say(unavailable || heldText(answer?.held));
     } catch (e) {
       if (mine !== run) return;
       failure(e);

@@ -49,6 +49,18 @@ Box box_of(const Json& j) {
   return {it->value("x", 0), it->value("y", 0), it->value("width", 0), it->value("height", 0)};
 }
 
+// The events the pages follow. sway before 1.9 has no output event and refuses a subscription
+// that names it, whole: it then gets the rest, and a screen change still comes as workspace
+// events.
+Status subscribe(Socket& s) {
+  for (const char* events : {R"(["window","workspace","output"])", R"(["window","workspace"])"}) {
+    auto reply = s.request(Message::subscribe, events);
+    if (!reply) return fail(reply.error());
+    if (reply->value("success", false)) return ok();
+  }
+  return fail("window events refused");
+}
+
 class I3Desktop final : public Desktop {
  public:
   I3Desktop(std::string path, std::unique_ptr<Socket> socket)
@@ -374,21 +386,46 @@ class I3Desktop final : public Desktop {
     return std::nullopt;
   }
 
+  void place_own(std::int64_t hwnd, const Rect& frame) override {
+    const auto window = static_cast<std::uint32_t>(hwnd);
+    std::optional<std::int64_t> con;
+    {
+      std::lock_guard lock(state_mu_);
+      own_places_[window] = frame;
+      if (auto it = own_cons_.find(window); it != own_cons_.end()) con = it->second;
+    }
+    // Not floated yet: the place is taken when it is.
+    if (con) (void)run(place_command(*con, frame));
+  }
+
   // Our bars float above the tiles on every workspace, at the size and place they asked for.
   void keep_own_windows_floating() {
     auto all = read();
     if (!all) return;
     const auto own = static_cast<std::uint32_t>(getpid());
     std::vector<std::string> commands;
+    std::vector<std::pair<Con, Rect>> placed;
     for (const Con& c : *all) {
       if (c.pid != own || (c.floating && c.sticky && c.border == "none")) continue;
+      Rect place = c.asked;
       {
         std::lock_guard lock(state_mu_);
         if (!floated_.insert(c.con_id).second) continue;
+        if (c.window) {
+          own_cons_[*c.window] = c.con_id;
+          if (auto it = own_places_.find(*c.window); it != own_places_.end()) place = it->second;
+        }
       }
-      commands.push_back(bar_command(c.con_id, c.asked));
+      commands.push_back(bar_command(c.con_id, place));
+      placed.emplace_back(c, place);
     }
     if (commands.empty() || !run(joined(commands))) return;
+    // An XWayland window that was a tile until now answers the tile's last size after ours on
+    // sway, which takes it: as for an attached window, the frame has to hold, and is asked for
+    // again once when it did not.
+    for (const auto& [c, place] : placed)
+      if (!holds_at(hwnd_of(c), place) && run(place_command(c.con_id, place)))
+        (void)holds_at(hwnd_of(c), place);
     // i3 keeps floating windows at least 75 x 50 unless its configuration says otherwise; a
     // bar that came out taller than it asked is that rule, which only the user can lift.
     auto after = read();
@@ -442,8 +479,8 @@ class I3Desktop final : public Desktop {
     while (!stop_) {
       auto s = Socket::open(path_);
       if (s) {
-        auto subscribed = (*s)->request(Message::subscribe, R"(["window","workspace","output"])");
-        if (subscribed && subscribed->value("success", false)) {
+        Status subscribed = subscribe(**s);
+        if (subscribed) {
           {
             std::lock_guard lock(events_mu_);
             events_ = std::move(*s);
@@ -497,6 +534,9 @@ class I3Desktop final : public Desktop {
           logger::log_line("WARN", "i3 IPC connection lost (" + why + "); reconnecting");
           lost = true;
           notify();  // the pages read again, and see what is left
+        } else if (!lost) {
+          logger::log_line("WARN", "i3 IPC events refused (" + subscribed.error() + "); retrying");
+          lost = true;
         }
       } else if (!lost) {
         logger::log_line("WARN", "i3 IPC connection lost (" + s.error() + "); reconnecting");
@@ -516,6 +556,9 @@ class I3Desktop final : public Desktop {
   std::unordered_map<std::int64_t, bool> was_tiled_;
   std::unordered_map<std::int64_t, Rect> placed_frames_;  // at the last look for a hand's move
   std::unordered_set<std::int64_t> floated_;
+  // Our own windows by X id: where they are to be, and their containers once floated.
+  std::unordered_map<std::uint32_t, Rect> own_places_;
+  std::unordered_map<std::uint32_t, std::int64_t> own_cons_;
   int gap_applied_ = 0;
   std::mutex listen_mu_;
   std::function<void()> on_change_;
