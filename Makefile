@@ -57,19 +57,26 @@ test-x11:
 # windows: each runs apart under its own window manager.
 FLUXBOX_E2E := FluxboxToolbar.*
 XFWM4_E2E := BarTest.ClientSideDecorated*
-# i3 tiles every window: the bar drives it through its IPC socket.
+# i3 tiles every window: the bar drives it through its IPC socket; so does sway, run headless
+# as a user made for it. The same sway with its socket hidden is a Wayland desktop we cannot
+# drive.
 I3_E2E := I3Bar.*
+SWAY_E2E := SwayBar.*
+BLIND_E2E := WaylandWithoutControl.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
 		./scripts/with-display -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E) && \
+			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E) && \
 		./scripts/with-display --wm fluxbox -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter=$(FLUXBOX_E2E) && \
 		./scripts/with-display --wm xfwm4 -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter='$(XFWM4_E2E)' && \
 		./scripts/with-display --wm i3 -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter='$(I3_E2E)'; fi
+			--gtest_filter='$(I3_E2E)' && \
+		./scripts/with-sway -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(SWAY_E2E)' && \
+		./scripts/with-sway --no-ipc -- $(BUILD)/e2e_tests --gtest_brief=1 \
+			--gtest_filter='$(BLIND_E2E)'; fi
 
 # Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.
 test-fuzz-replay:

@@ -1,7 +1,8 @@
 // A Wayland session whose compositor offers no interface of ours (GNOME or KDE today): the bars
 // run on XWayland and see XWayland windows only. The program says so once in the log, on the bar
-// when no tab shows, and in the settings window's window diagnosis. The session is only named
-// here (XDG_SESSION_TYPE on the test display); what it changes is the same.
+// when no tab shows, and in the settings window's window diagnosis. Runs for real in a headless
+// sway whose IPC socket is hidden (`scripts/with-sway --no-ipc`), and on the X test display with
+// the session only named (XDG_SESSION_TYPE), where what it changes is the same.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,0 +1,81 @@
+// The whole program on sway (headless, run by scripts/with-sway as a user made for it): the bar
+// runs through XWayland, a native Wayland terminal (foot) and an X11 one (xterm) become tabs, and
+// every rectangle is read back from sway's own tree. The bar floats on every workspace without a
+// border at its saved place and size; a click floats the native window and places it flush below
+// the bar; a minimised window goes to the scratchpad and comes back. A headless sway has no
+// pointer, so the page clicks its own buttons, each when the step before it is seen done.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "ipc_bar.hpp"
+#include "spawned.hpp"
+
+namespace lumbrex::test {
+namespace {
+
+// The native tab is clicked at once; the terminal's minimise (the close button of a tab whose
+// program minimises) once the native tab is the active one.
+// (The watch never returns: the steps run beside it.)
+const std::string kSteps = R"JS(
+  const tabOf = (label) =>
+    [...document.querySelectorAll('#tabs .tab')].find((t) => t.querySelector('.lbl').textContent === label);
+  const until = async (pred) => {
+    for (let v = pred(); ; v = pred()) {
+      if (v) return v;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  (async () => {
+    (await until(() => tabOf('Foot · native'))).click();
+    await until(() => tabOf('Foot · native')?.className.includes('active'));
+    (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
+  })().catch((e) => report('uncaught', String(e)));
+)JS" + kWatch;
+
+class SwayBar : public IpcBar {
+ protected:
+  void SetUp() override { open("sway", "scripts/with-sway", "SWAYSOCK"); }
+};
+
+TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachAndMinimise) {
+  home_.write("registered.json", R"([
+    {"id":"f","name":"Foot","match":"foot","enabled":true},
+    {"id":"t","name":"Term","match":"xterm","enabled":true,"closeAction":"minimize"}])");
+  testing::Spawned foot({"foot", "--title", "native", "sleep", "600"});
+  testing::Spawned xterm({"xterm", "-T", "legacy", "-e", "sleep", "600"});
+  ASSERT_TRUE(foot.ok() && xterm.ok());
+  ASSERT_TRUE(wait_until([&] { return con("native") && con("legacy"); }, 30s)) << "no terminals";
+  const int work_bottom = this->work_bottom();
+  std::optional<Con> bar = start_bar(kSteps);
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(app_->wait_for_log("desktop backend: i3-ipc session=wayland"));
+  ASSERT_TRUE(wait_strip([](const json& s) {
+    return tab(s, "Foot · native") && tab(s, "Term · legacy");
+  })) << "no tabs for both terminals";
+
+  // Attach: floated, flush below the bar, as wide as it and down to the work area's bottom.
+  const int top = kBarY + kBarH - 2;
+  wait_con(
+      "native",
+      [&](const Con& c) {
+        const int bottom = c.frame.y + c.frame.h;
+        return c.floating && c.frame.x == kBarX && c.frame.y == top && c.frame.w <= kBarW &&
+               c.frame.w > kBarW - kStep && bottom <= work_bottom && bottom > work_bottom - kStep;
+      },
+      "attach");
+
+  // Minimise: to the scratchpad, and the tab goes; shown again, it comes back.
+  wait_con(
+      "legacy", [](const Con& c) { return c.scratchpad; }, "minimise");
+  EXPECT_TRUE(wait_strip([](const json& s) { return tab(s, "Term · legacy") == nullptr; }));
+  command("[title=\"^legacy$\"] scratchpad show");
+  EXPECT_TRUE(wait_strip([](const json& s) { return tab(s, "Term · legacy") != nullptr; }));
+
+  ASSERT_TRUE(app_->send_signal(SIGTERM));
+  EXPECT_EQ(app_->wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace lumbrex::test
