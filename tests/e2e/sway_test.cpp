@@ -2,7 +2,8 @@
 // runs through XWayland, a native Wayland terminal (foot) and an X11 one (xterm) become tabs, and
 // every rectangle is read back from sway's own tree. The bar floats on every workspace without a
 // border at its saved place and size; a click floats the native window and places it flush below
-// the bar; a minimised window goes to the scratchpad and comes back. A headless sway has no
+// the bar; a move by hand detaches it; the top dock reserves its strip as sway's own gap; a
+// minimised window goes to the scratchpad and comes back. A headless sway has no
 // pointer, so the page clicks its own buttons, each when the step before it is seen done.
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@
 namespace lumbrex::test {
 namespace {
 
-// The native tab is clicked at once; the terminal's minimise (the close button of a tab whose
-// program minimises) once the native tab is the active one.
+// The native tab is clicked at once; the top dock and the terminal's minimise (the close button
+// of a tab whose program minimises) once the native tab shows it was detached by hand.
 // (The watch never returns: the steps run beside it.)
 const std::string kSteps = R"JS(
   const tabOf = (label) =>
@@ -29,7 +30,8 @@ const std::string kSteps = R"JS(
   };
   (async () => {
     (await until(() => tabOf('Foot · native'))).click();
-    await until(() => tabOf('Foot · native')?.className.includes('active'));
+    await until(() => tabOf('Foot · native')?.className.includes('detached'));
+    document.getElementById('dockT').click();
     (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
   })().catch((e) => report('uncaught', String(e)));
 )JS" + kWatch;
@@ -39,7 +41,7 @@ class SwayBar : public IpcBar {
   void SetUp() override { open("sway", "scripts/with-sway", "SWAYSOCK"); }
 };
 
-TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachAndMinimise) {
+TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachDetachDockAndMinimise) {
   home_.write("registered.json", R"([
     {"id":"f","name":"Foot","match":"foot","enabled":true},
     {"id":"t","name":"Term","match":"xterm","enabled":true,"closeAction":"minimize"}])");
@@ -65,6 +67,18 @@ TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachAndMinimise) {
                c.frame.w > kBarW - kStep && bottom <= work_bottom && bottom > work_bottom - kStep;
       },
       "attach");
+
+  detach_by_hand("Foot · native", "native");
+
+  // The top dock: the bar goes to the top, and sway keeps the tiles below it with its own gap.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        bar = own_bar();
+        return bar && bar->frame.y == 0 && bar->frame.h == kBarH;
+      },
+      20s))
+      << "bar at " << describe(bar);
+  EXPECT_TRUE(app_->wait_for_log("reserve gaps top=36 (i3 IPC)"));
 
   // Minimise: to the scratchpad, and the tab goes; shown again, it comes back.
   wait_con(

@@ -21,6 +21,7 @@
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
+#include "runtime/task_pool.hpp"
 
 namespace lumbrex::platform::i3ipc {
 namespace {
@@ -389,13 +390,29 @@ class I3Desktop final : public Desktop {
   void place_own(std::int64_t hwnd, const Rect& frame) override {
     const auto window = static_cast<std::uint32_t>(hwnd);
     std::optional<std::int64_t> con;
+    std::uint64_t asked = 0;
     {
       std::lock_guard lock(state_mu_);
       own_places_[window] = frame;
+      asked = ++own_asks_[window];
       if (auto it = own_cons_.find(window); it != own_cons_.end()) con = it->second;
     }
-    // Not floated yet: the place is taken when it is.
-    if (con) (void)run(place_command(*con, frame));
+    // Not floated yet: the place is taken when it is. Off the caller's thread (the main one),
+    // and only the latest place of a window is asked for.
+    if (!con) return;
+    runtime::run_task([this, window, hwnd, frame, asked, con = *con] {
+      auto latest = [&] {
+        std::lock_guard lock(state_mu_);
+        return own_asks_[window] == asked;
+      };
+      if (!latest() || !run(place_command(con, frame))) return;
+      // sway takes the size GTK asks for after ours, and centres the window on it: the place
+      // has to hold, and is asked for again once when it did not.
+      if (!holds_at(hwnd, frame) && latest()) (void)run(place_command(con, frame));
+      // sway tells nothing of a floating window's move: what follows our windows (the top
+      // strip's reservation) hears it from here.
+      notify();
+    });
   }
 
   // Our bars float above the tiles on every workspace, at the size and place they asked for.
@@ -559,6 +576,7 @@ class I3Desktop final : public Desktop {
   // Our own windows by X id: where they are to be, and their containers once floated.
   std::unordered_map<std::uint32_t, Rect> own_places_;
   std::unordered_map<std::uint32_t, std::int64_t> own_cons_;
+  std::unordered_map<std::uint32_t, std::uint64_t> own_asks_;  // places asked for, by window
   int gap_applied_ = 0;
   std::mutex listen_mu_;
   std::function<void()> on_change_;
