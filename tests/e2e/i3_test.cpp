@@ -70,13 +70,8 @@ TEST_F(I3Bar, TabsAttachFollowDetachPutBackDockAndMinimiseThroughTheIpc) {
   snap = wait_strip([](const json&) { return true; });
   ASSERT_TRUE(snap);
   click(*bar, (*snap)["dockT"]);
-  ASSERT_TRUE(wait_until(
-      [&] {
-        bar = own_bar();
-        return bar && bar->frame.y == 0 && bar->frame.h == kBarH;
-      },
-      20s))
-      << "bar at " << describe(bar);
+  bar = wait_docked();
+  ASSERT_TRUE(bar);
   EXPECT_TRUE(app_->wait_for_log("reserve gaps top=36 (i3 IPC)"));
   wait_con(
       "two", [](const Con& c) { return !c.floating && c.frame.y >= kBarH; }, "gap");

@@ -153,6 +153,19 @@ class IpcBar : public ::testing::Test {
     return bar;
   }
 
+  // Waits until the bar is docked at the top of the screen, and returns it.
+  std::optional<Con> wait_docked() {
+    std::optional<Con> bar;
+    bool docked = wait_until(
+        [&] {
+          bar = own_bar();
+          return bar && bar->frame.y == 0 && bar->frame.h == kBarH;
+        },
+        20s);
+    if (!docked) ADD_FAILURE() << "bar at " << describe(bar);
+    return docked ? bar : std::nullopt;
+  }
+
   // Moves the window by hand (by the compositor, as a user's drag would) until its tab says it
   // is detached. A move that lands before the follow's own read-back is taken for the follow's
   // result, as on X11; the user's next move then tells.

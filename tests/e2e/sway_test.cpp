@@ -71,13 +71,8 @@ TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachDetachDockAndMinimise)
   detach_by_hand("Foot · native", "native");
 
   // The top dock: the bar goes to the top, and sway keeps the tiles below it with its own gap.
-  ASSERT_TRUE(wait_until(
-      [&] {
-        bar = own_bar();
-        return bar && bar->frame.y == 0 && bar->frame.h == kBarH;
-      },
-      20s))
-      << "bar at " << describe(bar);
+  bar = wait_docked();
+  ASSERT_TRUE(bar);
   EXPECT_TRUE(app_->wait_for_log("reserve gaps top=36 (i3 IPC)"));
 
   // Minimise: to the scratchpad, and the tab goes; shown again, it comes back.
