@@ -2,8 +2,8 @@
 // runs through XWayland, a native Wayland terminal (foot) and an X11 one (xterm) become tabs, and
 // every rectangle is read back from sway's own tree. The bar floats on every workspace without a
 // border at its saved place and size; a click floats the native window and places it flush below
-// the bar; a move by hand detaches it; the top dock reserves its strip as sway's own gap; a
-// minimised window goes to the scratchpad and comes back. A headless sway has no
+// the bar; it follows the bar; a move by hand detaches it; the top dock reserves its strip as
+// sway's own gap; a minimised window goes to the scratchpad and comes back. A headless sway has no
 // pointer, so the page clicks its own buttons, each when the step before it is seen done.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class SwayBar : public IpcBar {
   void SetUp() override { open("sway", "scripts/with-sway", "SWAYSOCK"); }
 };
 
-TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachDetachDockAndMinimise) {
+TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachFollowDetachDockAndMinimise) {
   home_.write("registered.json", R"([
     {"id":"f","name":"Foot","match":"foot","enabled":true},
     {"id":"t","name":"Term","match":"xterm","enabled":true,"closeAction":"minimize"}])");
@@ -67,6 +67,12 @@ TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachDetachDockAndMinimise)
                c.frame.w > kBarW - kStep && bottom <= work_bottom && bottom > work_bottom - kStep;
       },
       "attach");
+
+  // Follow: the bar moved by sway, as a user's drag would, takes the window along.
+  command("[con_id=" + std::to_string(bar->con_id) + "] move position 300 px 200 px");
+  wait_con(
+      "native", [&](const Con& c) { return c.frame.x == 300 && c.frame.y == 200 + kBarH - 2; },
+      "follow");
 
   detach_by_hand("Foot · native", "native");
 
