@@ -1,12 +1,16 @@
 #include "platform/desktop.hpp"
 
+#include <gio/gio.h>
+
 #include <cstdlib>
 #include <mutex>
 
 #include "logger/log.hpp"
 #include "platform/connection.hpp"
 #include "platform/desktop_choice.hpp"
+#include "platform/gnome/desktop.hpp"
 #include "platform/i3ipc/desktop.hpp"
+#include "platform/kwin/desktop.hpp"
 #include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform {
@@ -39,6 +43,29 @@ std::string root_i3_socket() {
   return value.value_or("");
 }
 
+// Whether a name has an owner on the session bus; false when there is no bus.
+bool on_session_bus(const char* name) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      &error);
+  g_object_unref(bus);
+  if (!reply) {
+    g_clear_error(&error);
+    return false;
+  }
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
 SessionEnv session_env() {
   SessionEnv e{.i3sock = env("I3SOCK"),
                .swaysock = env("SWAYSOCK"),
@@ -46,6 +73,11 @@ SessionEnv session_env() {
                .wayland_display = env("WAYLAND_DISPLAY"),
                .display = env("DISPLAY")};
   if (e.i3sock.empty() && e.swaysock.empty()) e.root_i3_socket = root_i3_socket();
+  const bool wayland = e.session_type == "wayland" || !e.wayland_display.empty();
+  if (wayland && e.i3sock.empty() && e.swaysock.empty() && e.root_i3_socket.empty()) {
+    e.kwin_on_bus = on_session_bus("org.kde.KWin");
+    e.gnome_shell_on_bus = on_session_bus("org.gnome.Shell");
+  }
   return e;
 }
 
@@ -63,6 +95,15 @@ std::unique_ptr<Desktop> make_desktop() {
     logger::log_line(
         "WARN", "i3 IPC socket " + g_choice.socket + " unusable (" + i3.error() + "); using x11");
     g_choice.backend = Backend::x11;
+  }
+  if (g_choice.backend == Backend::kwin || g_choice.backend == Backend::gnome_shell) {
+    auto opened = g_choice.backend == Backend::kwin ? kwin::open_desktop() : gnome::open_desktop();
+    if (opened) return std::move(*opened);
+    // The bars still work with what XWayland shows.
+    logger::log_line("WARN", std::string(backend_name(g_choice.backend)) + " unusable (" +
+                                 opened.error() + "); using x11, XWayland windows only");
+    g_choice.backend = Backend::x11;
+    g_choice.wayland_blind = true;
   }
   return std::make_unique<X11Desktop>();
 }

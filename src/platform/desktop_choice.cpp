@@ -13,11 +13,32 @@ DesktopChoice choose_backend(const SessionEnv& env) {
     c.socket = *socket;
     return c;
   }
+  // On X11 both are ordinary EWMH window managers, which the X11 backend drives fully.
+  if (wayland && env.kwin_on_bus) {
+    c.backend = Backend::kwin;
+    return c;
+  }
+  if (wayland && env.gnome_shell_on_bus) {
+    c.backend = Backend::gnome_shell;
+    return c;
+  }
   c.wayland_blind = wayland;
   return c;
 }
 
-const char* backend_name(Backend b) { return b == Backend::i3ipc ? "i3-ipc" : "x11"; }
+const char* backend_name(Backend b) {
+  switch (b) {
+    case Backend::i3ipc:
+      return "i3-ipc";
+    case Backend::kwin:
+      return "kwin";
+    case Backend::gnome_shell:
+      return "gnome-shell";
+    case Backend::x11:
+      break;
+  }
+  return "x11";
+}
 
 std::string choice_line(const DesktopChoice& c) {
   std::string line =

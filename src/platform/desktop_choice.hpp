@@ -14,9 +14,13 @@ struct SessionEnv {
   std::string session_type;     // XDG_SESSION_TYPE
   std::string wayland_display;  // WAYLAND_DISPLAY
   std::string display;          // DISPLAY
+  // Whether the session bus has these compositors' names (asked only on a Wayland session
+  // without an i3 socket): org.kde.KWin, org.gnome.Shell.
+  bool kwin_on_bus = false;
+  bool gnome_shell_on_bus = false;
 };
 
-enum class Backend { x11, i3ipc };
+enum class Backend { x11, i3ipc, kwin, gnome_shell };
 
 struct DesktopChoice {
   Backend backend = Backend::x11;
@@ -31,7 +35,8 @@ struct DesktopChoice {
 };
 
 // sway's socket first (a sway session may inherit an I3SOCK), then i3's, then the one the root
-// window names; else X11, which on a Wayland session sees XWayland windows only.
+// window names; on a Wayland session, KWin or GNOME Shell over D-Bus when the bus has them; else
+// X11, which on a Wayland session sees XWayland windows only.
 DesktopChoice choose_backend(const SessionEnv& env);
 
 // What the settings window says in place of the jump-to-tab keys where they cannot be grabbed.
