@@ -122,6 +122,21 @@ describe('follow', () => {
     assert.equal(p.bridge.called('follow_below').length, 2);
   });
 
+  test('a bar moved while its window is being attached takes the window along once attached', async () => {
+    let done;
+    const p = bar({ attach_below: () => new Promise((r) => (done = () => r(RECT))) });
+    await p.page.poll();
+    const click = p.page.onTabClick(1);
+    await settle();
+    p.page.follow(); // the bar's move event, before the attach answered
+    mock.timers.tick(24);
+    assert.equal(p.bridge.called('follow_below').length, 0);
+    done();
+    await click;
+    mock.timers.tick(24);
+    assert.deepEqual(p.bridge.called('follow_below').map((c) => c.args), [{ target: 1, sizeMode: 'keep', align: 'center' }]);
+  });
+
   test('a window moved while the monitors change stays attached and goes back below the bar', async () => {
     const p = bar();
     await p.page.poll();

@@ -32,6 +32,8 @@ export function installAttach(ctx) {
     const opts = progOptionsFor(tab?.process);
     ctx.logEvent('INFO', `tab click hwnd=${hwnd} label='${tab ? tab.label : '?'}' size=${opts.sizeMode}`);
     state.placing++;
+    state.attaching++;
+    state.movedWhileAttaching = false;
     try {
       const rect = await invoke('attach_below', { target: hwnd, sizeMode: opts.sizeMode, align: opts.align });
       state.lastRect = rect ?? null;
@@ -40,11 +42,14 @@ export function installAttach(ctx) {
       state.activeHwnd = hwnd;
       state.attached = true;
       ctx.render();
+      // The bar moved while the window was being placed below where it was: place it again.
+      if (state.movedWhileAttaching) follow();
     } catch (e) {
       ctx.logEvent('ERROR', `attach_below failed hwnd=${hwnd}: ${errorText(e)}`);
       ctx.setHint(failureHint('배치 오류: ', e));
     } finally {
       state.placing--;
+      state.attaching--;
     }
   }
 
@@ -73,6 +78,7 @@ export function installAttach(ctx) {
   // Move and resize events come in bursts: one placement per burst, 24 ms after its start.
   function follow() {
     if (state.dragging) return;
+    if (state.attaching > 0) state.movedWhileAttaching = true;
     if (!state.attached || state.activeHwnd === null) return;
     if (state.followQueued) return;
     state.followQueued = true;

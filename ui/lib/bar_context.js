@@ -35,6 +35,8 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       activeAlign: 'left',
       followQueued: false,
       placing: 0,
+      attaching: 0,
+      movedWhileAttaching: false,
       resizeTimer: null,
       // bar session and chrome
       dragging: false,
