@@ -81,6 +81,11 @@ std::string Args::text(std::string_view key) const {
   return v.get<std::string>();
 }
 
+std::string Args::optional_text(std::string_view key) const {
+  if (!obj_.is_object() || !obj_.contains(key)) return "";
+  return text(key);
+}
+
 bool Args::boolean(std::string_view key) const {
   const auto& v = get(key);
   if (!v.is_boolean()) reject(key, describe_mismatch(v, "a boolean"));

@@ -21,6 +21,8 @@ class Args {
 
   std::int64_t integer(std::string_view key) const;
   std::string text(std::string_view key) const;
+  // A text the caller may leave out; "" then.
+  std::string optional_text(std::string_view key) const;
   bool boolean(std::string_view key) const;
   std::vector<std::int64_t> integers(std::string_view key) const;
   // An array of objects, handed on undecoded for the module that owns their fields.

@@ -101,8 +101,9 @@ const std::array kCommands = {
     Command{"get_icon", Runs::Now,
             [](const Args& a, const Caller&) -> Work {
               auto path = a.text("path");
-              return [path]() -> Result<Value> {
-                auto url = platform::get_icon(path);
+              auto app_id = a.optional_text("appId");
+              return [path, app_id]() -> Result<Value> {
+                auto url = platform::get_icon(path, app_id);
                 return url ? Value(*url) : Value(nullptr);
               };
             }},

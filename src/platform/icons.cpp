@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/entry_match.hpp"
 #include "runtime/main_thread.hpp"
 
 namespace lumbrex::platform {
@@ -34,19 +35,40 @@ std::optional<std::filesystem::path> resolved(const char* program) {
   return real;
 }
 
-// The icon of the first desktop entry that starts this very file.
-GIcon* desktop_icon(const std::filesystem::path& program) {
+GIcon* icon_of(GAppInfo* info) {
+  GIcon* i = info ? g_app_info_get_icon(info) : nullptr;
+  return i ? G_ICON(g_object_ref(i)) : nullptr;
+}
+
+// The icon of the desktop entry the program names by its app id (its entry's name, or the
+// StartupWMClass it declares), else of the first entry that starts this very file: an
+// interpreter, a wrapper or a sandbox starts many programs, and only the app id tells them apart.
+GIcon* desktop_icon(const std::optional<std::filesystem::path>& program,
+                    const std::string& app_id) {
+  for (const std::string& id : entry_ids_for(app_id)) {
+    GPtr<GDesktopAppInfo> named(g_desktop_app_info_new(id.c_str()));
+    if (GIcon* icon = icon_of(G_APP_INFO(named.get()))) return icon;
+  }
   GList* all = g_app_info_get_all();
-  GIcon* icon = nullptr;
-  for (GList* l = all; l && !icon; l = l->next) {
+  GIcon* by_class = nullptr;
+  GIcon* by_program = nullptr;
+  for (GList* l = all; l && !by_class; l = l->next) {
     auto* info = G_APP_INFO(l->data);
     if (!G_IS_DESKTOP_APP_INFO(info)) continue;
-    auto exe = resolved(g_app_info_get_executable(info));
-    if (!exe || *exe != program) continue;
-    if (GIcon* i = g_app_info_get_icon(info)) icon = G_ICON(g_object_ref(i));
+    const char* wm_class = g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info));
+    if (wm_class && names_class(wm_class, app_id)) {
+      by_class = icon_of(info);
+    } else if (program && !by_program) {
+      auto exe = resolved(g_app_info_get_executable(info));
+      if (exe && *exe == *program) by_program = icon_of(info);
+    }
   }
   g_list_free_full(all, g_object_unref);
-  return icon;
+  if (by_class) {
+    if (by_program) g_object_unref(by_program);
+    return by_class;
+  }
+  return by_program;
 }
 
 GdkPixbuf* load(GIcon* icon) { return icon ? g_loader(icon, kIconSize) : nullptr; }
@@ -55,13 +77,17 @@ GdkPixbuf* load(GIcon* icon) { return icon ? g_loader(icon, kIconSize) : nullptr
 
 void set_icon_theme_loader(IconThemeLoader loader) { g_loader = loader; }
 
-std::optional<std::string> icon_data_url_main(const std::string& path) {
-  if (path.empty() || !g_loader) return std::nullopt;
-  std::error_code ec;
-  auto real = std::filesystem::canonical(path, ec);
-  if (ec) return std::nullopt;
+std::optional<std::string> icon_data_url_main(const std::string& path, const std::string& app_id) {
+  if (!g_loader) return std::nullopt;
+  std::optional<std::filesystem::path> real;
+  if (!path.empty()) {
+    std::error_code ec;
+    real = std::filesystem::canonical(path, ec);
+    if (ec) real.reset();
+  }
+  if (!real && app_id.empty()) return std::nullopt;
 
-  GPtr<GIcon> app(desktop_icon(real));
+  GPtr<GIcon> app(desktop_icon(real, app_id));
   GPtr<GdkPixbuf> pixbuf(load(app.get()));
   if (!pixbuf) {
     const char* generic[] = {"application-x-executable", "application-x-generic", nullptr};
@@ -80,10 +106,10 @@ std::optional<std::string> icon_data_url_main(const std::string& path) {
   return std::string("data:image/png;base64,") + b64.get();
 }
 
-std::optional<std::string> get_icon(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+std::optional<std::string> get_icon(const std::string& path, const std::string& app_id) {
+  if (path.empty() && app_id.empty()) return std::nullopt;
   return runtime::run_on_main_blocking<std::optional<std::string>>(
-             [path] { return icon_data_url_main(path); })
+             [path, app_id] { return icon_data_url_main(path, app_id); })
       .value_or(std::nullopt);
 }
 

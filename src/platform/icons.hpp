@@ -13,13 +13,15 @@ namespace lumbrex::platform {
 using IconThemeLoader = GdkPixbuf* (*)(GIcon* icon, int size);
 void set_icon_theme_loader(IconThemeLoader loader);
 
-// Main thread (icon theme, desktop entries). The icon of the desktop entry whose program is the
-// file at path, else the theme's generic executable icon; none for "" and for a path that does
-// not exist.
-std::optional<std::string> icon_data_url_main(const std::string& path);
+// Main thread (icon theme, desktop entries). The icon of the desktop entry the program's app id
+// (a Wayland app_id or an X class) names, else of the one whose program is the file at path,
+// else the theme's generic executable icon; none when there is neither an app id nor a path that
+// exists.
+std::optional<std::string> icon_data_url_main(const std::string& path,
+                                              const std::string& app_id = "");
 
-// The command: none at once for "", otherwise icon_data_url_main through the main-thread
+// The command: none at once for neither, otherwise icon_data_url_main through the main-thread
 // bridge.
-std::optional<std::string> get_icon(const std::string& path);
+std::optional<std::string> get_icon(const std::string& path, const std::string& app_id = "");
 
 }  // namespace lumbrex::platform

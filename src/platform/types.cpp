@@ -24,11 +24,8 @@ nlohmann::ordered_json to_json(const Rect& r) {
 }
 
 nlohmann::ordered_json to_json(const WinInfo& w) {
-  return {{"hwnd", w.hwnd},
-          {"title", w.title},
-          {"pid", w.pid},
-          {"process", w.process},
-          {"path", w.path}};
+  return {{"hwnd", w.hwnd},       {"title", w.title}, {"pid", w.pid},
+          {"process", w.process}, {"path", w.path},   {"appId", w.app_id}};
 }
 
 }  // namespace lumbrex::platform

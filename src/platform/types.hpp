@@ -24,6 +24,9 @@ struct WinInfo {
   std::uint32_t pid = 0;
   std::string process;
   std::string path;
+  // The program's own name for itself: a Wayland app_id or the X class (WM_CLASS), which names
+  // its desktop entry where the executable does not (interpreters, wrappers, sandboxes).
+  std::string app_id;
 };
 
 // Truncates toward zero, never rounds.

@@ -83,6 +83,7 @@ std::optional<WinInfo> win_info(const WindowFacts& f, const ProcessInfo& owner) 
   w.title = f.name && !is_blank(*f.name) ? *f.name : process;
   w.process = std::move(process);
   w.path = owner.path;
+  w.app_id = f.wm_class.value_or("");
   return w;
 }
 

@@ -57,19 +57,18 @@ Snapshot read_snapshot(const X11& x, const std::function<void(const DesktopFacts
 
   ListRules rules = list_rules(x, desktop);
 
-  // The older names are only read for windows that need them: no _NET_WM_NAME, or an owner
-  // that /proc cannot name (WM_CLASS stands in).
+  // The older names (and the class, which finds a program's desktop entry) are read for the
+  // listed windows only, all in one round trip.
   std::unordered_map<std::uint32_t, ProcessInfo> owners;
-  std::vector<WindowFacts*> kept, need_legacy;
+  std::vector<WindowFacts*> kept;
   for (WindowFacts& f : facts) {
     if (!listable(f, rules)) continue;
     out.shown.push_back({f.id, *f.pid, *f.frame});
     auto [it, fresh] = owners.try_emplace(*f.pid);
     if (fresh) it->second = process_info(*f.pid);
     kept.push_back(&f);
-    if (!f.name || !it->second.name) need_legacy.push_back(&f);
   }
-  fill_legacy_names(x, need_legacy);
+  fill_legacy_names(x, kept);
 
   for (const WindowFacts* f : kept)
     if (auto w = win_info(*f, owners[*f->pid])) out.windows.push_back(std::move(*w));

@@ -20,7 +20,7 @@ test('the strip keeps its order while the stacking order changes', () => {
 test('registered mode keeps matching windows only, labelled by their record', () => {
   const reg = [{ id: 'u1', name: 'Editor', match: 'gedit' }];
   const tabs = buildTabs([w(1, 'gedit', 'a.txt - gedit'), w(2, 'xterm'), w(3, 'Lumbrex.exe')], 'registered', reg);
-  assert.deepEqual([...tabs.values()], [{ hwnd: 1, label: 'Editor · a.txt', part: 'a.txt', process: 'gedit', path: '/bin/gedit' }]);
+  assert.deepEqual([...tabs.values()], [{ hwnd: 1, label: 'Editor · a.txt', part: 'a.txt', process: 'gedit', path: '/bin/gedit', appId: '' }]);
 });
 
 test('all mode lists every window but the program\'s own', () => {

@@ -196,20 +196,36 @@ describe('poll and render', () => {
   });
 });
 
-test('one icon fetch per application path, shown as an image once it arrives', async () => {
+test('one icon fetch per program (path and app id), shown as an image once it arrives', async () => {
   const p = barPage({
     storage: { 'tc.mode': 'all' },
-    windows: [win(1, 'xterm', 'a', '/usr/bin/xterm'), win(2, 'xterm', 'b', '/usr/bin/xterm'), win(3, 'odd', 'c', '')],
-    commands: { get_icon: ({ path }) => `data:image/png;base64,${path.length}` },
+    windows: [
+      win(1, 'xterm', 'a', '/usr/bin/xterm', 'XTerm'),
+      win(2, 'xterm', 'b', '/usr/bin/xterm', 'XTerm'),
+      win(3, 'odd', 'c', ''),
+      win(4, 'python3', 'd', '/usr/bin/python3.11', 'org.example.Tool'),
+      win(5, 'python3', 'e', '/usr/bin/python3.11', 'org.example.Other'),
+      win(6, 'app', 'f', '', 'org.example.App'), // no /proc path: the app id alone
+    ],
+    commands: { get_icon: ({ path, appId }) => `data:image/png;base64,${path.length}${appId}` },
   });
   await p.page.poll();
   await settle();
   await p.page.poll();
-  assert.deepEqual(p.bridge.called('get_icon').map((c) => c.args.path), ['/usr/bin/xterm']);
-  const [a, , c] = p.strip();
+  assert.deepEqual(
+    p.bridge.called('get_icon').map((c) => c.args),
+    [
+      { path: '/usr/bin/xterm', appId: 'XTerm' },
+      { path: '/usr/bin/python3.11', appId: 'org.example.Tool' },
+      { path: '/usr/bin/python3.11', appId: 'org.example.Other' },
+      { path: '', appId: 'org.example.App' },
+    ],
+  );
+  const [a, , c, d, e] = p.strip();
   assert.equal(a.querySelector('.ico').tagName, 'IMG');
-  assert.equal(a.querySelector('.ico').getAttribute('src'), 'data:image/png;base64,14');
+  assert.equal(a.querySelector('.ico').getAttribute('src'), 'data:image/png;base64,14XTerm');
   assert.equal(c.querySelector('.ico').tagName, 'SPAN');
+  assert.notEqual(d.querySelector('.ico').getAttribute('src'), e.querySelector('.ico').getAttribute('src'));
 });
 
 test('a failed icon fetch is asked again at the next render; an empty answer is final', async () => {

@@ -83,7 +83,8 @@ TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
                                   {"title", "target"},
                                   {"pid", target.pid()},
                                   {"process", "testwin"},
-                                  {"path", std::filesystem::canonical(testwin_path()).string()}})
+                                  {"path", std::filesystem::canonical(testwin_path()).string()},
+                                  {"appId", "Testwin"}})
                                .dump());
 
   // A task command: placed on a worker, answered on the main thread.

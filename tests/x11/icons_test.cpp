@@ -1,12 +1,14 @@
 #include "platform/icons.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "wait.hpp"
 #include "x11_fixture.hpp"
 #include "x11_testwin.hpp"
 
@@ -89,6 +91,71 @@ TEST_F(Icons, TheDesktopEntryOfAProgramGivesItsIcon) {
   g_object_unref(icon);
   // The command asks the main thread for the same from a worker.
   EXPECT_EQ(off_main([&] { return platform::get_icon(tool.string()); }), url);
+}
+
+// An interpreter or a wrapper starts many programs: the app id (a Wayland app_id or an X class)
+// tells whose icon a window wants, by the entry's name or the StartupWMClass it declares, before
+// the executable does.
+TEST_F(Icons, TheAppIdNamesTheEntryBeforeTheExecutableDoes) {
+  const fs::path shared = program("lumbrex-shared-runner");
+  const fs::path other = program("lumbrex-other-runner");
+  const fs::path share = home().data_home();
+  const struct {
+    const fs::path& exec;
+    const char* entry;
+    const char* extra;
+    const char* icon;
+    Rgb colour;
+  } entries[] = {
+      {shared, "lumbrex-shared-runner", "", "lumbrex-runner-own", {10, 200, 10}},
+      {other, "org.example.LumbrexViewer", "", "lumbrex-viewer", {10, 10, 220}},
+      {other, "lumbrex-classy", "StartupWMClass=LumbrexClassy\n", "lumbrex-classy", {230, 200, 0}},
+  };
+  fs::create_directories(share / "applications");
+  for (const auto& e : entries) {
+    // By file: the icon theme was read by an earlier test, and looks again only every few seconds.
+    const fs::path png = share / "lumbrex-icons" / (std::string(e.icon) + ".png");
+    solid_png(png, e.colour);
+    std::ofstream(share / "applications" / (std::string(e.entry) + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << e.entry << "\nExec=" << e.exec.string()
+        << "\nIcon=" << png.string() << "\n"
+        << e.extra;
+  }
+  // GLib learns of new entries from its directory monitors, once the first lookup of the process
+  // (an earlier test's) has read them.
+  ASSERT_TRUE(wait_until([] {
+    GList* all = g_app_info_get_all();
+    int seen = 0;
+    for (GList* l = all; l; l = l->next) {
+      const char* id = g_app_info_get_id(G_APP_INFO(l->data));
+      seen += id && (std::strcmp(id, "org.example.LumbrexViewer.desktop") == 0 ||
+                     std::strcmp(id, "lumbrex-classy.desktop") == 0 ||
+                     std::strcmp(id, "lumbrex-shared-runner.desktop") == 0);
+    }
+    g_list_free_full(all, g_object_unref);
+    return seen == 3;
+  })) << "GLib never saw the new desktop entries";
+  const struct {
+    std::string path;
+    const char* app_id;
+    Rgb want;
+  } cases[] = {
+      {shared.string(), "org.example.LumbrexViewer", {10, 10, 220}},  // the entry's own name
+      {"", "org.example.LumbrexViewer", {10, 10, 220}},               // no path from /proc
+      {shared.string(), "lumbrexclassy", {230, 200, 0}},              // StartupWMClass
+      {shared.string(), "NoSuchApp", {10, 200, 10}},                  // the executable's entry
+      {shared.string(), "", {10, 200, 10}},
+  };
+  for (const auto& c : cases) {
+    auto url = platform::icon_data_url_main(c.path, c.app_id);
+    ASSERT_TRUE(url.has_value()) << c.app_id;
+    GdkPixbuf* icon = decode(*url);
+    ASSERT_NE(icon, nullptr) << c.app_id;
+    EXPECT_EQ(centre(icon), c.want) << "path=" << c.path << " app_id=" << c.app_id;
+    g_object_unref(icon);
+  }
+  EXPECT_EQ(off_main([&] { return platform::get_icon("", "org.example.LumbrexViewer"); }),
+            platform::icon_data_url_main("", "org.example.LumbrexViewer"));
 }
 
 TEST_F(Icons, AProgramWithoutEntryGetsTheGenericIconAndNothingGetsNone) {

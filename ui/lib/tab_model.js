@@ -8,7 +8,7 @@ export function sameTabSource(a, b) {
   if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
   return a.every((w, i) => {
     const v = b[i];
-    return w === v || (w && v && w.hwnd === v.hwnd && w.title === v.title && w.process === v.process && w.path === v.path);
+    return w === v || (w && v && w.hwnd === v.hwnd && w.title === v.title && w.process === v.process && w.path === v.path && w.appId === v.appId);
   });
 }
 
@@ -26,7 +26,7 @@ export function buildTabs(windows, mode, registered) {
       if (!rec) continue;
       caption = captionFor(rec, w.title);
     }
-    tabs.set(w.hwnd, { hwnd: w.hwnd, label: caption.label, part: caption.part, process: w.process, path: w.path });
+    tabs.set(w.hwnd, { hwnd: w.hwnd, label: caption.label, part: caption.part, process: w.process, path: w.path, appId: w.appId ?? '' });
   }
   return tabs;
 }

@@ -153,16 +153,20 @@ export function installTabs(ctx) {
     applyStyleVars(doc.documentElement, barStyleVars(currentTheme(), store.get('tc.weight')));
   }
 
-  function ensureIcon(path) {
-    if (!path || state.iconCache.has(path) || state.iconPending.has(path)) return;
-    state.iconPending.add(path);
-    invoke('get_icon', { path }).then(
+  // One program's windows share an icon; one interpreter's programs (same path) need not.
+  const iconKey = (tab) => (tab.path || tab.appId ? `${tab.path}\n${tab.appId ?? ''}` : null);
+
+  function ensureIcon(tab) {
+    const key = iconKey(tab);
+    if (!key || state.iconCache.has(key) || state.iconPending.has(key)) return;
+    state.iconPending.add(key);
+    invoke('get_icon', { path: tab.path ?? '', appId: tab.appId ?? '' }).then(
       (url) => {
-        state.iconCache.set(path, typeof url === 'string' && url !== '' ? url : null);
-        state.iconPending.delete(path);
+        state.iconCache.set(key, typeof url === 'string' && url !== '' ? url : null);
+        state.iconPending.delete(key);
         render();
       },
-      () => state.iconPending.delete(path),
+      () => state.iconPending.delete(key),
     );
   }
 
@@ -227,9 +231,9 @@ export function installTabs(ctx) {
         className: tabClassName(hwnd, state),
         label: tab.label,
         part: tab.part,
-        iconUrl: tab.path ? state.iconCache.get(tab.path) : null,
+        iconUrl: iconKey(tab) ? state.iconCache.get(iconKey(tab)) : null,
       });
-      ensureIcon(tab.path);
+      ensureIcon(tab);
     }
   }
 
@@ -284,7 +288,7 @@ export function installTabs(ctx) {
     const last = state.lastSource;
     if (last && last.mode === mode && last.registered === registered && sameTabSource(last.windows, windows)) {
       renderHint();
-      for (const tab of state.tabs.values()) ensureIcon(tab.path);
+      for (const tab of state.tabs.values()) ensureIcon(tab);
     } else {
       state.lastSource = { windows, mode, registered };
       state.tabs = buildTabs(windows, mode, registered);

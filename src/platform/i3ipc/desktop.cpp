@@ -94,7 +94,7 @@ class I3Desktop final : public Desktop {
       if (exclusion(c)) continue;
       const ProcessInfo owner = process_info(*c.pid);
       if (!owner.name) continue;
-      out.push_back({hwnd_of(c), c.title, *c.pid, *owner.name, owner.path});
+      out.push_back({hwnd_of(c), c.title, *c.pid, *owner.name, owner.path, c.app});
     }
     return out;
   }

@@ -41,7 +41,7 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
 }
 
 // A window as the native list gives it.
-export const win = (hwnd, process, title = '', path = '') => ({ hwnd, title, pid: 100 + hwnd, process, path });
+export const win = (hwnd, process, title = '', path = '', appId = '') => ({ hwnd, title, pid: 100 + hwnd, process, path, appId });
 
 // A tab's caption as the strip shows it: the name, the separator and the title's part as it came.
 export const tabLabel = (name, part) => `${name} · ${part}`;
