@@ -69,20 +69,31 @@ void save_geometry_soon() {
   g_save_timer = g_timeout_add(kSaveAfterMoveMs, save_geometry_now, nullptr);
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  geometry::Record r = current_geometry(*w);
-  geometry::update(w->label, r);
+// Where the window is now, told to the page when it changed. A window manager that reparents
+// places the frame after the first configure events, and sends no configure of its own when the
+// frame lands where the window asked to be: the map that follows is the moment to look again.
+void take_geometry(AppWindow& w) {
+  geometry::Record r = current_geometry(w);
+  geometry::update(w.label, r);
   save_geometry_soon();
-  bool moved = !w->placed || r.x != w->last_x || r.y != w->last_y;
-  bool resized = !w->placed || r.width != w->last_width || r.height != w->last_height;
-  w->placed = true;
-  w->last_x = r.x, w->last_y = r.y, w->last_width = r.width, w->last_height = r.height;
-  int s = scale_factor(*w);
-  if (moved) events::deliver(window_event(w->label, "moved"), {{"x", r.x * s}, {"y", r.y * s}});
+  bool moved = !w.placed || r.x != w.last_x || r.y != w.last_y;
+  bool resized = !w.placed || r.width != w.last_width || r.height != w.last_height;
+  w.placed = true;
+  w.last_x = r.x, w.last_y = r.y, w.last_width = r.width, w.last_height = r.height;
+  int s = scale_factor(w);
+  if (moved) events::deliver(window_event(w.label, "moved"), {{"x", r.x * s}, {"y", r.y * s}});
   if (resized)
-    events::deliver(window_event(w->label, "resized"),
+    events::deliver(window_event(w.label, "resized"),
                     {{"width", r.width * s}, {"height", r.height * s}});
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  take_geometry(*static_cast<AppWindow*>(data));
+  return FALSE;
+}
+
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  take_geometry(*static_cast<AppWindow*>(data));
   return FALSE;
 }
 
@@ -261,6 +272,7 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 void connect_signals(AppWindow& w) {
   g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
+  g_signal_connect(w.window, "map-event", G_CALLBACK(on_map), &w);
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active), &w);
   g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
