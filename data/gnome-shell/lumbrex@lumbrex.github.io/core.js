@@ -152,7 +152,13 @@ var LumbrexShell = class LumbrexShell {
             if (win.get_maximized())
                 win.unmaximize(this._Meta.MaximizeFlags.BOTH);
             // With user_op true an XWayland window took the size but not the position.
-            win.move_resize_frame(false, x, y, width, height);
+            const userOp = win.get_client_type() !== this._Meta.WindowClientType.X11;
+            win.move_resize_frame(userOp, x, y, width, height);
+            if (!userOp) {
+                const r = win.get_frame_rect();
+                if (r.x !== x || r.y !== y)
+                    win.move_frame(true, x, y);
+            }
             return null;
         });
     }
