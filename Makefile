@@ -67,11 +67,13 @@ XFWM4_E2E := BarTest.ClientSideDecorated*
 I3_E2E := I3Bar.*
 SWAY_E2E := SwayBar.*
 BLIND_E2E := WaylandWithoutControl.*
+# GNOME Shell drives the windows through our extension, in a headless shell of its own.
+GNOME_E2E := GnomeBar.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
 		./scripts/with-display -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E) && \
+			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E):$(GNOME_E2E) && \
 		./scripts/with-display --wm fluxbox -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter=$(FLUXBOX_E2E) && \
 		./scripts/with-display --wm xfwm4 -- $(BUILD)/e2e_tests --gtest_brief=1 \
@@ -80,7 +82,9 @@ test-e2e:
 			--gtest_filter='$(I3_E2E)' && \
 		./scripts/with-sway -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(SWAY_E2E)' && \
 		./scripts/with-sway --no-ipc -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter='$(BLIND_E2E)'; fi
+			--gtest_filter='$(BLIND_E2E)' && \
+		./scripts/with-gnome-shell -- $(BUILD)/e2e_tests --gtest_brief=1 \
+			--gtest_filter='$(GNOME_E2E)'; fi
 
 # Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.
 test-fuzz-replay:

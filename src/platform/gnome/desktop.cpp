@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "logger/format.hpp"
@@ -55,9 +57,10 @@ class GnomeDesktop final : public Desktop {
 
   bool controllable() override { return bus_->present(); }
 
+  // From the copy the shell's last change left: the list command asks on the main thread.
   std::vector<WinInfo> windows() override {
     std::vector<WinInfo> out;
-    for (const ShellWindow& w : listed()) {
+    for (const ShellWindow& w : latest()) {
       if (exclusion(w, own_pid())) continue;
       const ProcessInfo owner = process_info(w.pid);
       if (!owner.name) continue;
@@ -70,7 +73,7 @@ class GnomeDesktop final : public Desktop {
   // reach a native window.
   std::vector<Shown> shown() override {
     std::vector<Shown> out;
-    for (const ShellWindow& w : listed())
+    for (const ShellWindow& w : latest())
       if (w.xid && !exclusion(w, own_pid())) out.push_back({w.xid, w.pid, w.frame});
     return out;
   }
@@ -200,6 +203,21 @@ class GnomeDesktop final : public Desktop {
  private:
   static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
 
+  std::vector<ShellWindow> latest() {
+    {
+      std::lock_guard lock(latest_mu_);
+      if (latest_) return *latest_;
+    }
+    return refresh();
+  }
+
+  std::vector<ShellWindow> refresh() {
+    auto now = listed();
+    std::lock_guard lock(latest_mu_);
+    latest_ = now;
+    return now;
+  }
+
   std::vector<ShellWindow> listed() {
     Reply r = bus_->call("GetWindows", nullptr, "(aa{sv})");
     if (!r) {
@@ -219,9 +237,13 @@ class GnomeDesktop final : public Desktop {
     return w;
   }
 
+  // By the shell's id, else by X id: the layers above know our own bars by theirs.
   std::optional<ShellWindow> window(std::int64_t hwnd) {
-    auto w = window_or(hwnd, kGone);
-    return w ? std::optional<ShellWindow>(std::move(*w)) : std::nullopt;
+    if (auto w = window_or(hwnd, kGone)) return std::move(*w);
+    if (hwnd <= 0 || hwnd > UINT32_MAX) return std::nullopt;
+    for (ShellWindow& w : listed())
+      if (w.xid == static_cast<std::uint32_t>(hwnd)) return std::move(w);
+    return std::nullopt;
   }
 
   Status act(const char* method, std::int64_t hwnd, const std::string& gone_text) {
@@ -273,11 +295,16 @@ class GnomeDesktop final : public Desktop {
     return screens_;
   }
 
-  // On the bus's thread: the work areas are read again before the pages hear.
+  // On the bus's thread: the windows and work areas are read again before the pages hear.
   void changed() {
     if (bus_->present()) {
+      refresh();
       read_screens();
     } else {
+      {
+        std::lock_guard lock(latest_mu_);
+        latest_.reset();
+      }
       std::lock_guard lock(screens_mu_);
       screens_.clear();
     }
@@ -292,6 +319,8 @@ class GnomeDesktop final : public Desktop {
   std::unique_ptr<ShellBus> bus_;
   std::mutex listen_mu_;
   std::function<void()> on_change_;
+  std::mutex latest_mu_;
+  std::optional<std::vector<ShellWindow>> latest_;
   std::mutex screens_mu_;
   std::vector<ScreenInfo> screens_;
   reserve::Throttle throttle_;  // the reservation watcher's thread only
@@ -311,8 +340,9 @@ Result<std::unique_ptr<Desktop>> open_desktop() {
   auto bus = ShellBus::connect(*connection);
   if (!bus) return fail(bus.error());
   auto desktop = std::make_unique<GnomeDesktop>(std::move(*bus));
-  // The first screens() may come from the main thread: read them here, off it.
+  // The first list and screens() may be asked on the main thread: read them here, off it.
   (void)desktop->screens();
+  (void)desktop->windows();
   return std::unique_ptr<Desktop>(std::move(desktop));
 }
 
