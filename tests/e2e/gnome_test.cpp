@@ -2,9 +2,9 @@
 // runs through XWayland, a native Wayland GTK window and an X11 terminal become tabs, and every
 // rectangle is read back from the shell through our extension. A click attaches the native window
 // flush below the bar; it follows the bar when the shell moves the bar; a move by hand detaches
-// it; a minimised terminal's tab goes and comes back when the shell shows it again. A headless
-// shell has no pointer, so the page clicks its own buttons, each when the step before it is seen
-// done.
+// it; the top dock keeps a window that fills the work area below its strip; a minimised
+// terminal's tab goes and comes back when the shell shows it again. A headless shell has no
+// pointer, so the page clicks its own buttons, each when the step before it is seen done.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,6 +38,7 @@ const std::string kSteps = R"JS(
   (async () => {
     (await until(() => tabOf('Native · native'))).click();
     await until(() => tabOf('Native · native')?.className.includes('detached'));
+    document.getElementById('dockT').click();
     (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
   })().catch((e) => report('uncaught', String(e)));
 )JS" + kWatch;
@@ -82,12 +83,15 @@ class GnomeBar : public ::testing::Test {
     if (!ok) ADD_FAILURE() << what << ": " << title << " is at " << text(last);
     return ok;
   }
-  void act(const char* method, const ShellWindow& w, int x = 0, int y = 0) {
+  // A call on the window, as the shell's user would make it; MoveResize keeps the size unless
+  // given one.
+  void act(const char* method, const ShellWindow& w, Rect to = {}) {
+    if (to.w == 0) to = {to.x, to.y, w.frame.w, w.frame.h};
     auto r = std::string(method) == "MoveResize"
-                 ? bus_->call(method,
-                              g_variant_new("(tiiii)", static_cast<guint64>(w.id), x, y, w.frame.w,
-                                            w.frame.h),
-                              "()")
+                 ? bus_->call(
+                       method,
+                       g_variant_new("(tiiii)", static_cast<guint64>(w.id), to.x, to.y, to.w, to.h),
+                       "()")
                  : bus_->call(method, g_variant_new("(t)", static_cast<guint64>(w.id)), "()");
     ASSERT_TRUE(r) << method << ": " << r.error;
   }
@@ -119,7 +123,7 @@ class GnomeBar : public ::testing::Test {
   std::unique_ptr<AppProcess> app_;
 };
 
-TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachAndMinimise) {
+TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachDockAndMinimise) {
   home_.write("registered.json", R"([
     {"id":"n","name":"Native","match":"gtkwin","enabled":true},
     {"id":"t","name":"Term","match":"xterm","enabled":true,"closeAction":"minimize"}])");
@@ -159,7 +163,7 @@ TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachAndMinimise) {
   // Follow: the shell moves the bar, as a user's drag would; the window goes along.
   auto bar = shell_window("Lumbrex");
   ASSERT_TRUE(bar);
-  act("MoveResize", *bar, 300, 200);
+  act("MoveResize", *bar, {300, 200});
   wait_window(
       "native",
       [&](const ShellWindow& w) { return w.frame.x == 300 && w.frame.y == 200 + kBar.h - 2; },
@@ -171,7 +175,7 @@ TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachAndMinimise) {
   for (int i = 0; i < 5 && !detached; ++i) {
     auto w = shell_window("native");
     ASSERT_TRUE(w);
-    act("MoveResize", *w, 500 + 10 * i, 400);
+    act("MoveResize", *w, {500 + 10 * i, 400});
     detached = wait_strip(
         [](const json& s) {
           const json* t = tab(s, "Native · native");
@@ -180,6 +184,22 @@ TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachAndMinimise) {
         3s);
   }
   ASSERT_TRUE(detached) << "the tab did not turn detached";
+
+  // The top dock: the bar goes to the top of the work area, below GNOME's top bar (32 px), and a
+  // window that fills the work area from its top is moved below the bar's strip.
+  ASSERT_TRUE(wait_window(
+      "Lumbrex", [](const ShellWindow& w) { return w.frame.y == 32 && w.frame.h == kBar.h; },
+      "dock"));
+  auto full = shell_window("native");
+  ASSERT_TRUE(full);
+  act("MoveResize", *full, {0, 32, 1280, 768});
+  wait_window(
+      "native",
+      [](const ShellWindow& w) {
+        return w.frame.y == 32 + kBar.h && std::abs(w.frame.h - (768 - kBar.h)) < kStep;
+      },
+      "pushed below the strip");
+  EXPECT_TRUE(app_->wait_for_log("clamp win=" + std::to_string(full->id) + " display=0"));
 
   // Minimise: the terminal's close button minimises it, its tab goes; shown again by the shell,
   // it comes back, heard from the shell's own signal.
