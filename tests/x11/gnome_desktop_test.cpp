@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -153,6 +154,24 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   const Status place = desktop().place_below(wl->hwnd, kBar, true, "keep", "left");
   ASSERT_FALSE(place);
   EXPECT_EQ(place.error(), "대상 창이 이미 닫혔습니다");
+}
+
+TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
+  if (!extension_running()) GTEST_SKIP() << "the extension is not running";
+  // Dropped at once, before or after its loop began: the thread ends either way.
+  for (int i = 0; i < 20; ++i) {
+    auto c = gnome::session_connection();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(gnome::ShellBus::connect(*c));
+  }
+  auto c = gnome::session_connection();
+  ASSERT_TRUE(c);
+  auto bus = gnome::ShellBus::connect(*c);
+  ASSERT_TRUE(bus);
+  std::atomic<int> heard{0};
+  (*bus)->listen([&] { ++heard; });
+  Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "heard", "-e", "sleep", "600"});
+  EXPECT_TRUE(wait_until([&] { return heard > 0; }, 20s)) << "no Changed for a new window";
 }
 
 TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold) {
