@@ -95,27 +95,11 @@ class GnomeBar : public ::testing::Test {
                  : bus_->call(method, g_variant_new("(t)", static_cast<guint64>(w.id)), "()");
     ASSERT_TRUE(r) << method << ": " << r.error;
   }
-  std::optional<json> latest_strip() {
-    std::optional<json> latest;
-    const std::string key = "[e2e] strip=";
-    for (const auto& line : app_->log_lines()) {
-      auto at = line.find(key);
-      if (at == std::string::npos) continue;
-      auto v = json::parse(line.substr(at + key.size()), nullptr, false);
-      if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
-    }
-    return latest;
-  }
   bool wait_strip(const std::function<bool(const json&)>& pred, Clock::duration timeout = 30s) {
-    std::optional<json> latest;
-    bool ok = wait_until([&] { return (latest = latest_strip()) && pred(*latest); }, timeout);
-    if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
-    return ok;
+    return test::wait_strip(*app_, pred, timeout).has_value();
   }
   static const json* tab(const json& snap, const std::string& label) {
-    for (const auto& t : snap["tabs"])
-      if (t["label"] == label) return &t;
-    return nullptr;
+    return strip_tab(snap, label);
   }
 
   TempHome home_;

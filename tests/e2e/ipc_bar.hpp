@@ -41,6 +41,33 @@ inline const std::string kWatch = R"JS(
   }));
 )JS";
 
+// The page's latest strip report in the run's log.
+inline std::optional<json> latest_strip(const AppProcess& app) {
+  std::optional<json> latest;
+  const std::string key = "[e2e] strip=";
+  for (const auto& line : app.log_lines()) {
+    auto at = line.find(key);
+    if (at == std::string::npos) continue;
+    auto v = json::parse(line.substr(at + key.size()), nullptr, false);
+    if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
+  }
+  return latest;
+}
+inline std::optional<json> wait_strip(const AppProcess& app,
+                                      const std::function<bool(const json&)>& pred,
+                                      Clock::duration timeout = 30s) {
+  std::optional<json> latest;
+  bool ok = wait_until([&] { return (latest = latest_strip(app)) && pred(*latest); }, timeout);
+  if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
+  return ok ? latest : std::nullopt;
+}
+// The tab with this label in a strip report, or null.
+inline const json* strip_tab(const json& snap, const std::string& label) {
+  for (const auto& t : snap["tabs"])
+    if (t["label"] == label) return &t;
+  return nullptr;
+}
+
 inline std::string describe(const std::optional<Con>& c) {
   if (!c) return "none";
   const Rect& r = c->frame;
@@ -90,29 +117,12 @@ class IpcBar : public ::testing::Test {
     ASSERT_TRUE(r) << r.error();
   }
 
-  // The page's latest strip report.
-  std::optional<json> latest_strip() {
-    std::optional<json> latest;
-    const std::string key = "[e2e] strip=";
-    for (const auto& line : app_->log_lines()) {
-      auto at = line.find(key);
-      if (at == std::string::npos) continue;
-      auto v = json::parse(line.substr(at + key.size()), nullptr, false);
-      if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
-    }
-    return latest;
-  }
   std::optional<json> wait_strip(const std::function<bool(const json&)>& pred,
                                  Clock::duration timeout = 30s) {
-    std::optional<json> latest;
-    bool ok = wait_until([&] { return (latest = latest_strip()) && pred(*latest); }, timeout);
-    if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
-    return ok ? latest : std::nullopt;
+    return test::wait_strip(*app_, pred, timeout);
   }
   static const json* tab(const json& snap, const std::string& label) {
-    for (const auto& t : snap["tabs"])
-      if (t["label"] == label) return &t;
-    return nullptr;
+    return strip_tab(snap, label);
   }
   void click(const Con& bar, const json& at, int button = 1) {
     ASSERT_TRUE(testing::run_xdotool(

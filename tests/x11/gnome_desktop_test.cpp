@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "compositor_desktop.hpp"
 #include "platform/desktop.hpp"
 #include "platform/desktop_choice.hpp"
 #include "platform/diagnosis.hpp"
@@ -45,29 +46,9 @@ bool extension_running() {
   return up;
 }
 
-class GnomeDesktop : public ::testing::Test {
+class GnomeDesktop : public CompositorDesktop {
  protected:
-  void SetUp() override {
-    const char* wm = std::getenv("LUMBREX_TEST_WM");
-    if (!wm || std::string(wm) != "gnome-shell") GTEST_SKIP() << "needs scripts/with-gnome-shell";
-    runtime::mark_main_thread();
-    runtime::set_main_app_ready();
-  }
-  std::optional<WinInfo> listed(const std::string& process) {
-    for (const WinInfo& w : desktop().windows())
-      if (w.process == process) return w;
-    return std::nullopt;
-  }
-  bool frame_is(std::int64_t hwnd, const std::function<bool(const Rect&)>& pred, const char* what) {
-    std::optional<Rect> last;
-    bool ok = wait_until([&] { return (last = desktop().frame(hwnd)) && pred(*last); }, 20s);
-    if (!ok)
-      ADD_FAILURE() << what << ": at "
-                    << (last ? std::to_string(last->x) + "," + std::to_string(last->y) + " " +
-                                   std::to_string(last->w) + "x" + std::to_string(last->h)
-                             : std::string("none"));
-    return ok;
-  }
+  void SetUp() override { require("gnome-shell", "scripts/with-gnome-shell"); }
 };
 
 TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose) {
