@@ -26,22 +26,7 @@ using platform::gnome::ShellWindow;
 // Below GNOME's top bar, which the shell keeps every window out of.
 constexpr Rect kBar{100, 100, 900, 36};
 
-const std::string kSteps = R"JS(
-  const tabOf = (label) =>
-    [...document.querySelectorAll('#tabs .tab')].find((t) => t.querySelector('.lbl').textContent === label);
-  const until = async (pred) => {
-    for (let v = pred(); ; v = pred()) {
-      if (v) return v;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
-  (async () => {
-    (await until(() => tabOf('Native · native'))).click();
-    await until(() => tabOf('Native · native')?.className.includes('detached'));
-    document.getElementById('dockT').click();
-    (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
-  })().catch((e) => report('uncaught', String(e)));
-)JS" + kWatch;
+const std::string kSteps = steps_attach_dock_minimise("Native · native");
 
 std::string text(const std::optional<ShellWindow>& w) {
   if (!w) return "none";
@@ -138,11 +123,7 @@ TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachDockAndMinimise) {
       },
       "attach");
 
-  // The page holds the window once its tab says so; a bar moved before then has nothing to take.
-  ASSERT_TRUE(wait_strip([](const json& s) {
-    const json* t = tab(s, "Native · native");
-    return t && (*t)["cls"] == "tab active";
-  }));
+  ASSERT_TRUE(wait_held(*app_, "Native · native"));
 
   // Follow: the shell moves the bar, as a user's drag would; the window goes along.
   auto bar = shell_window("Lumbrex");
