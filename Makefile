@@ -68,7 +68,7 @@ I3_E2E := I3Bar.*
 SWAY_E2E := SwayBar.*
 BLIND_E2E := WaylandWithoutControl.*
 # GNOME Shell drives the windows through our extension, in a headless shell of its own.
-GNOME_E2E := GnomeBar.*
+GNOME_E2E := GnomeBar.*:GnomeWithoutExtension.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
@@ -84,6 +84,8 @@ test-e2e:
 		./scripts/with-sway --no-ipc -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter='$(BLIND_E2E)' && \
 		./scripts/with-gnome-shell -- $(BUILD)/e2e_tests --gtest_brief=1 \
+			--gtest_filter='$(GNOME_E2E)' && \
+		./scripts/with-gnome-shell --no-extension -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter='$(GNOME_E2E)'; fi
 
 # Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "ipc_bar.hpp"
+#include "platform/desktop_choice.hpp"
 #include "platform/gnome/bus.hpp"
+#include "platform/gnome/enable.hpp"
 #include "platform/gnome/reply.hpp"
 #include "spawned.hpp"
 
@@ -43,7 +45,7 @@ class GnomeBar : public ::testing::Test {
     auto c = platform::gnome::session_connection();
     ASSERT_TRUE(c) << c.error();
     auto bus = ShellBus::connect(*c);
-    ASSERT_TRUE(bus) << bus.error();
+    if (!bus) GTEST_SKIP() << "the extension is not running: " << bus.error();
     bus_ = std::move(*bus);
     home_.write("window-state.json",
                 R"({"main": {"x": 100, "y": 100, "width": 900, "height": 36}})");
@@ -178,6 +180,40 @@ TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachDockAndMinimise) {
 
   ASSERT_TRUE(app_->send_signal(SIGTERM));
   EXPECT_EQ(app_->wait_exit(), 0);
+}
+
+// The shell without our extension (`with-gnome-shell --no-extension`): the program enables it for
+// the next login and says so in the log, on the bar and in the window diagnosis, while the bar
+// runs on with XWayland windows.
+TEST(GnomeWithoutExtension, TheUserHearsItLoadsAtTheNextLogin) {
+  const char* wm = std::getenv("LUMBREX_TEST_WM");
+  if (!wm || std::string(wm) != "gnome-shell") GTEST_SKIP() << "needs scripts/with-gnome-shell";
+  auto c = platform::gnome::session_connection();
+  ASSERT_TRUE(c);
+  const bool running = platform::gnome::name_owned(*c, platform::gnome::kShellBusName);
+  g_object_unref(*c);
+  if (running) GTEST_SKIP() << "needs with-gnome-shell --no-extension";
+
+  TempHome home;
+  AppProcess app(home);
+  app.set_eval_script(R"JS(
+    report('diagnosis', await lumbrex.invoke('diagnose_windows'));
+    await watch('hint', () => document.getElementById('hint').textContent);
+  )JS");
+  ASSERT_TRUE(app.start());
+  EXPECT_TRUE(app.wait_for_log("gnome-shell unusable (" +
+                               std::string(platform::gnome::kAwaitsLogin) +
+                               "); using x11, XWayland windows only"));
+  EXPECT_TRUE(app.wait_for_log(R"([e2e] hint={"ok":")" +
+                               std::string(platform::kExtensionAwaitsLoginNote) + R"("})"));
+  auto diagnosis = app.wait_for_report("diagnosis");
+  ASSERT_TRUE(diagnosis);
+  bool said = false;
+  for (const auto& row : (*diagnosis)["ok"])
+    said = said || row["reason"] == "extension_awaits_login";
+  EXPECT_TRUE(said) << diagnosis->dump();
+  ASSERT_TRUE(app.send_signal(SIGTERM));
+  EXPECT_EQ(app.wait_exit(), 0);
 }
 
 }  // namespace
