@@ -118,22 +118,22 @@ void ShellBus::run() {
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
          gpointer self) { static_cast<ShellBus*>(self)->notify(); },
       this, nullptr);
-  const guint watch = g_bus_watch_name_on_connection_with_closures(
+  const guint watch = g_bus_watch_name_on_connection(
       connection_, kShellBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      g_cclosure_new(G_CALLBACK(+[](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-                       auto* bus = static_cast<ShellBus*>(self);
-                       if (!bus->present_.exchange(true)) bus->notify();
-                     }),
-                     this, nullptr),
-      g_cclosure_new(G_CALLBACK(+[](GDBusConnection*, const gchar*, gpointer self) {
-                       auto* bus = static_cast<ShellBus*>(self);
-                       if (bus->present_.exchange(false)) bus->notify();
-                     }),
-                     this, nullptr));
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+        auto* bus = static_cast<ShellBus*>(self);
+        if (!bus->present_.exchange(true)) bus->notify();
+      },
+      [](GDBusConnection*, const gchar*, gpointer self) {
+        auto* bus = static_cast<ShellBus*>(self);
+        if (bus->present_.exchange(false)) bus->notify();
+      },
+      this, nullptr);
   g_main_loop_run(loop_);
   g_bus_unwatch_name(watch);
   g_dbus_connection_signal_unsubscribe(connection_, changed);
-  // What the unsubscriptions left queued is dropped with the context.
+  // What is still queued on this context (the unsubscriptions' own clean-up) is served here,
+  // before the context goes.
   while (g_main_context_iteration(context_, FALSE)) {
   }
   g_main_context_pop_thread_default(context_);

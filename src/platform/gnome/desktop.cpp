@@ -48,6 +48,9 @@ class GnomeDesktop final : public Desktop {
     bus_->listen([this] { changed(); });
   }
 
+  // The bus's thread calls back into this object: it ends first.
+  ~GnomeDesktop() override { bus_.reset(); }
+
   std::string name() const override { return "gnome-shell"; }
 
   void watch(std::function<void()> on_change) override {
@@ -174,7 +177,7 @@ class GnomeDesktop final : public Desktop {
     if (held.empty()) return;
     const auto list = screens();
     throttle_.expire(reserve::Clock::now());
-    for (const ShellWindow& w : listed()) {
+    for (const ShellWindow& w : latest()) {
       if (exclusion(w, own_pid())) continue;
       const ScreenInfo* d = reserve::display_of_window(list, w.frame);
       if (!d) continue;
