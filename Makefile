@@ -47,13 +47,15 @@ test-js:
 	@if [ -f package.json ]; then npm test; fi
 
 # The i3 IPC backend on sway runs inside a headless sway, as a user made for it; the gnome one
-# inside a headless GNOME Shell, with our extension and, once more, without it.
+# inside a headless GNOME Shell: with our extension, without it, and with it installed but off.
 test-x11:
 	@if [ -x $(BUILD)/x11_tests ]; then \
 		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 && \
 		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*' && \
 		./scripts/with-gnome-shell -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='GnomeDesktop.*' && \
 		./scripts/with-gnome-shell --no-extension -- $(BUILD)/x11_tests --gtest_brief=1 \
+			--gtest_filter='GnomeDesktop.*' && \
+		./scripts/with-gnome-shell --not-enabled -- $(BUILD)/x11_tests --gtest_brief=1 \
 			--gtest_filter='GnomeDesktop.*'; fi
 
 # The fluxbox suite needs the window manager's own toolbar, and the client-side decorated one a

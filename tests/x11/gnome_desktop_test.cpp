@@ -38,12 +38,10 @@ constexpr int kStep = 20;  // more than a terminal's character cell
     ASSERT_TRUE(s_) << #status << ": " << s_.error(); \
   } while (0)
 
-bool extension_running() {
-  auto c = gnome::session_connection();
-  if (!c) return false;
-  const bool up = gnome::name_owned(*c, gnome::kShellBusName);
-  g_object_unref(*c);
-  return up;
+// How scripts/with-gnome-shell left our extension: enabled, installed (off) or absent.
+std::string extension_mode() {
+  const char* mode = std::getenv("LUMBREX_TEST_GNOME_EXTENSION");
+  return mode ? mode : "";
 }
 
 class GnomeDesktop : public CompositorDesktop {
@@ -52,7 +50,7 @@ class GnomeDesktop : public CompositorDesktop {
 };
 
 TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose) {
-  if (!extension_running()) GTEST_SKIP() << "the extension is not running";
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   ASSERT_EQ(desktop().name(), "gnome-shell");
   // Quotes, markup, a shell expansion and a line break reach the list as they are.
   const std::string hostile = "na'ti\"ve <b>&amp; $(rm -rf ~) `x` \\n 탭\nline two";
@@ -138,7 +136,7 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
 }
 
 TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
-  if (!extension_running()) GTEST_SKIP() << "the extension is not running";
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   // Dropped at once, before or after its loop began: the thread ends either way.
   for (int i = 0; i < 20; ++i) {
     auto c = gnome::session_connection();
@@ -156,7 +154,7 @@ TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
 }
 
 TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold) {
-  if (extension_running()) GTEST_SKIP() << "needs with-gnome-shell --no-extension";
+  if (extension_mode() != "absent") GTEST_SKIP() << "needs with-gnome-shell --no-extension";
   // The run falls back to what XWayland shows, and says why in the bar's hint and the diagnosis.
   EXPECT_EQ(desktop().name(), "x11");
   EXPECT_EQ(desktop_blind_note(), std::string(kExtensionAwaitsLoginNote));
@@ -176,6 +174,16 @@ TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold
   auto second = gnome::open_desktop();
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), gnome::kAwaitsLogin);
+}
+
+// Installed but off, as the package leaves it: the first start enables it, and the shell, which
+// found it at login, runs it at once.
+TEST_F(GnomeDesktop, ExtensionInstalledButOffIsEnabledAtTheFirstStart) {
+  if (extension_mode() != "installed") GTEST_SKIP() << "needs with-gnome-shell --not-enabled";
+  EXPECT_EQ(desktop().name(), "gnome-shell");
+  EXPECT_FALSE(desktop_blind_note());
+  EXPECT_TRUE(desktop().controllable());
+  EXPECT_FALSE(desktop().screens().empty());
 }
 
 }  // namespace
