@@ -188,11 +188,9 @@ TEST_F(GnomeBar, NativeAndXWaylandTabsAttachFollowDetachDockAndMinimise) {
 TEST(GnomeWithoutExtension, TheUserHearsItLoadsAtTheNextLogin) {
   const char* wm = std::getenv("LUMBREX_TEST_WM");
   if (!wm || std::string(wm) != "gnome-shell") GTEST_SKIP() << "needs scripts/with-gnome-shell";
-  auto c = platform::gnome::session_connection();
-  ASSERT_TRUE(c);
-  const bool running = platform::gnome::name_owned(*c, platform::gnome::kShellBusName);
-  g_object_unref(*c);
-  if (running) GTEST_SKIP() << "needs with-gnome-shell --no-extension";
+  const char* mode = std::getenv("LUMBREX_TEST_GNOME_EXTENSION");
+  if (!mode || std::string(mode) != "absent")
+    GTEST_SKIP() << "needs with-gnome-shell --no-extension";
 
   TempHome home;
   AppProcess app(home);
