@@ -46,11 +46,17 @@ test-unit:
 test-js:
 	@if [ -f package.json ]; then npm test; fi
 
-# The i3 IPC backend on sway runs inside a headless sway, as a user made for it.
+# The i3 IPC backend on sway runs inside a headless sway, as a user made for it; the gnome one
+# inside a headless GNOME Shell: with our extension, without it, and with it installed but off.
 test-x11:
 	@if [ -x $(BUILD)/x11_tests ]; then \
 		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 && \
-		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*'; fi
+		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*' && \
+		./scripts/with-gnome-shell -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='GnomeDesktop.*' && \
+		./scripts/with-gnome-shell --no-extension -- $(BUILD)/x11_tests --gtest_brief=1 \
+			--gtest_filter='GnomeDesktop.*' && \
+		./scripts/with-gnome-shell --not-enabled -- $(BUILD)/x11_tests --gtest_brief=1 \
+			--gtest_filter='GnomeDesktop.*'; fi
 
 # The fluxbox suite needs the window manager's own toolbar, and the client-side decorated one a
 # compositing window manager (xfwm4), where such programs draw their shadows inside their
@@ -63,11 +69,13 @@ XFWM4_E2E := BarTest.ClientSideDecorated*
 I3_E2E := I3Bar.*
 SWAY_E2E := SwayBar.*
 BLIND_E2E := WaylandWithoutControl.*
+# GNOME Shell drives the windows through our extension, in a headless shell of its own.
+GNOME_E2E := GnomeBar.*:GnomeWithoutExtension.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
 		./scripts/with-display -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E) && \
+			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E):$(GNOME_E2E) && \
 		./scripts/with-display --wm fluxbox -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter=$(FLUXBOX_E2E) && \
 		./scripts/with-display --wm xfwm4 -- $(BUILD)/e2e_tests --gtest_brief=1 \
@@ -76,7 +84,11 @@ test-e2e:
 			--gtest_filter='$(I3_E2E)' && \
 		./scripts/with-sway -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(SWAY_E2E)' && \
 		./scripts/with-sway --no-ipc -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter='$(BLIND_E2E)'; fi
+			--gtest_filter='$(BLIND_E2E)' && \
+		./scripts/with-gnome-shell -- $(BUILD)/e2e_tests --gtest_brief=1 \
+			--gtest_filter='$(GNOME_E2E)' && \
+		./scripts/with-gnome-shell --no-extension -- $(BUILD)/e2e_tests --gtest_brief=1 \
+			--gtest_filter='$(GNOME_E2E)'; fi
 
 # Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.
 test-fuzz-replay:

@@ -31,6 +31,11 @@ install(FILES ${PACKAGING_DIR}/com.quendorlabs.lumbrex.metainfo.xml
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
         FILES_MATCHING PATTERN "com.quendorlabs.lumbrex.*")
 install(FILES ${PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The GNOME Shell extension that lets the program drive a GNOME Wayland session. As installed it
+# is the GNOME 43-44 variant; on 45 and later the program puts the ES-module one (esm/) into the
+# user's extensions, which the shell prefers.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/gnome-shell/lumbrex@lumbrex.github.io
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
 
 # Manual page and changelog go in compressed, without a time stamp, as Debian policy wants.
 foreach(pair "lumbrex.1|${CMAKE_INSTALL_MANDIR}/man1/lumbrex.1.gz"

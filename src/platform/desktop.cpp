@@ -9,6 +9,7 @@
 #include "platform/connection.hpp"
 #include "platform/desktop_choice.hpp"
 #include "platform/gnome/desktop.hpp"
+#include "platform/gnome/enable.hpp"
 #include "platform/i3ipc/desktop.hpp"
 #include "platform/kwin/desktop.hpp"
 #include "platform/x11_desktop.hpp"
@@ -102,6 +103,8 @@ std::unique_ptr<Desktop> make_desktop() {
     // The bars still work with what XWayland shows.
     logger::log_line("WARN", std::string(backend_name(g_choice.backend)) + " unusable (" +
                                  opened.error() + "); using x11, XWayland windows only");
+    g_choice.extension_awaits_login =
+        g_choice.backend == Backend::gnome_shell && opened.error() == gnome::kAwaitsLogin;
     g_choice.backend = Backend::x11;
     g_choice.wayland_blind = true;
   }
@@ -164,6 +167,11 @@ bool desktop_grabs_keys() {
 std::optional<std::string> desktop_blind_note() {
   desktop();
   return blind_note(g_choice);
+}
+
+bool desktop_awaits_extension() {
+  desktop();
+  return g_choice.extension_awaits_login;
 }
 
 }  // namespace lumbrex::platform

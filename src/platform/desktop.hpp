@@ -83,6 +83,10 @@ void choose_desktop();
 // session without an interface of ours); none elsewhere.
 std::optional<std::string> desktop_blind_note();
 
+// Whether the session's compositor has yet to load our extension (GNOME Shell, until the next
+// login): the note above says so.
+bool desktop_awaits_extension();
+
 // Whether the jump-to-tab keys can be grabbed on this desktop (not on a Wayland session).
 bool desktop_grabs_keys();
 

@@ -51,6 +51,7 @@ std::string choice_line(const DesktopChoice& c) {
 
 std::optional<std::string> blind_note(const DesktopChoice& c) {
   if (!c.wayland_blind) return std::nullopt;
+  if (c.extension_awaits_login) return kExtensionAwaitsLoginNote;
   return "Wayland 창은 이 데스크톱에서 제어할 수 없습니다 — XWayland로 실행된 프로그램만 탭이 "
          "됩니다";
 }

@@ -28,6 +28,9 @@ struct DesktopChoice {
   // A Wayland session whose compositor offers no interface of ours: only XWayland windows can be
   // seen and moved. The session type is named in the log.
   bool wayland_blind = false;
+  // GNOME Shell on Wayland whose Lumbrex extension was just enabled: the shell loads it at the
+  // next login, and until then the run is blind as above.
+  bool extension_awaits_login = false;
   std::string session_type;
   // Whether a key grab on the X root reaches us whatever window has the focus: not on Wayland,
   // where XWayland hears keys only while one of its own windows has it.
@@ -49,6 +52,12 @@ const char* backend_name(Backend b);
 
 // The line the log's start names the choice with.
 std::string choice_line(const DesktopChoice& c);
+
+// What the bars say while GNOME Shell has yet to load our extension.
+inline constexpr const char* kExtensionAwaitsLoginNote =
+    "GNOME Shell 확장을 켰습니다 — 다음 로그인부터 Wayland 창도 탭이 됩니다 (지금은 XWayland로 "
+    "실행된 "
+    "프로그램만 탭이 됩니다)";
 
 // What the user is told on a session where other programs' windows cannot all be seen; none on
 // a desktop that shows them all.

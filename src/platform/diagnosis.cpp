@@ -53,7 +53,9 @@ std::vector<WindowDiagnosis> diagnose_windows() {
   // The windows a Wayland session keeps from us cannot be listed one by one: one row says why
   // they are missing.
   if (desktop_blind_note())
-    out.push_back({.title = "Wayland", .reason = Exclusion::wayland_hidden});
+    out.push_back({.title = "Wayland",
+                   .reason = desktop_awaits_extension() ? Exclusion::extension_awaits_login
+                                                        : Exclusion::wayland_hidden});
   return out;
 }
 

@@ -28,6 +28,8 @@ const char* exclusion_name(Exclusion e) {
       return "no_owner_name";
     case Exclusion::wayland_hidden:
       return "wayland_hidden";
+    case Exclusion::extension_awaits_login:
+      return "extension_awaits_login";
   }
   return "unknown";
 }

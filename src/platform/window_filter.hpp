@@ -36,6 +36,7 @@ enum class Exclusion {
   own_window,       // one of this program's windows
   no_owner_name,    // the owner has no name to show
   wayland_hidden,   // the session's native Wayland windows, which this desktop does not show us
+  extension_awaits_login,  // the same, until GNOME Shell loads our extension at the next login
 };
 
 // The stable name of a reason, for the pages ("minimised", "other_desktop", ...).

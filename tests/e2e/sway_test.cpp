@@ -16,25 +16,7 @@
 namespace lumbrex::test {
 namespace {
 
-// The native tab is clicked at once; the top dock and the terminal's minimise (the close button
-// of a tab whose program minimises) once the native tab shows it was detached by hand.
-// (The watch never returns: the steps run beside it.)
-const std::string kSteps = R"JS(
-  const tabOf = (label) =>
-    [...document.querySelectorAll('#tabs .tab')].find((t) => t.querySelector('.lbl').textContent === label);
-  const until = async (pred) => {
-    for (let v = pred(); ; v = pred()) {
-      if (v) return v;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
-  (async () => {
-    (await until(() => tabOf('Foot · native'))).click();
-    await until(() => tabOf('Foot · native')?.className.includes('detached'));
-    document.getElementById('dockT').click();
-    (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
-  })().catch((e) => report('uncaught', String(e)));
-)JS" + kWatch;
+const std::string kSteps = steps_attach_dock_minimise("Foot · native");
 
 class SwayBar : public IpcBar {
  protected:
@@ -67,6 +49,8 @@ TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachFollowDetachDockAndMin
                c.frame.w > kBarW - kStep && bottom <= work_bottom && bottom > work_bottom - kStep;
       },
       "attach");
+
+  ASSERT_TRUE(wait_held(*app_, "Foot · native"));
 
   // Follow: the bar moved by sway, as a user's drag would, takes the window along.
   command("[con_id=" + std::to_string(bar->con_id) + "] move position 300 px 200 px");

@@ -92,6 +92,7 @@ test('window diagnosis rows say why a window is or is not a tab', () => {
     ['all mode', d('xterm'), 'all', { isTab: true, canRegister: false, reason: '전체 모드: 모든 창이 탭으로 표시됨' }],
     ['no process to register', d(''), 'registered', { isTab: false, canRegister: false, reason: '일치하는 등록 프로그램이 없음' }],
     ['native Wayland windows', d('', 'wayland_hidden'), 'registered', { isTab: false, canRegister: false, reason: 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다 (XWayland로 실행된 프로그램만 탭이 됨)' }],
+    ['native Wayland windows until GNOME Shell loads our extension', d('', 'extension_awaits_login'), 'registered', { isTab: false, canRegister: false, reason: 'GNOME Shell 확장이 다음 로그인부터 실행됩니다 — 그때까지 Wayland 창은 탭이 되지 않음 (XWayland로 실행된 프로그램만 탭이 됨)' }],
   ];
   for (const [name, win, mode, want] of cases) {
     const [row] = diagnosisRows([win], list, mode);

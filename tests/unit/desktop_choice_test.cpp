@@ -103,6 +103,11 @@ TEST(DesktopChoice, TheLogAndTheUserHearWhyWindowsAreMissing) {
   EXPECT_EQ(choice_line(i3), "desktop backend: i3-ipc session=x11 socket=/run/i3");
   EXPECT_FALSE(blind_note(i3));
   EXPECT_FALSE(blind_note(choose_backend({.display = ":0"})));
+
+  // GNOME Shell until our extension loads: the note says when the windows will come.
+  DesktopChoice awaiting = blind;
+  awaiting.extension_awaits_login = true;
+  EXPECT_EQ(blind_note(awaiting), std::string(kExtensionAwaitsLoginNote));
 }
 
 // A root grab reaches us only on an X11 session: on Wayland (sway, or any other compositor)

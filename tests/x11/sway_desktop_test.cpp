@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compositor_desktop.hpp"
 #include "platform/desktop.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/placement.hpp"
@@ -26,31 +27,9 @@ using lumbrex::testing::wait_until;
 constexpr Rect kBar{100, 25, 900, 36};
 constexpr int kStep = 20;  // more than a terminal's character cell
 
-class SwayDesktop : public ::testing::Test {
+class SwayDesktop : public CompositorDesktop {
  protected:
-  void SetUp() override {
-    const char* wm = std::getenv("LUMBREX_TEST_WM");
-    if (!wm || std::string(wm) != "sway") GTEST_SKIP() << "needs scripts/with-sway";
-    // The test's thread plays the main thread, which the placement asks for the work area.
-    runtime::mark_main_thread();
-    runtime::set_main_app_ready();
-  }
-  std::optional<WinInfo> listed(const std::string& process) {
-    for (const WinInfo& w : desktop().windows())
-      if (w.process == process) return w;
-    return std::nullopt;
-  }
-  // Waits until the window's frame satisfies pred.
-  bool frame_is(std::int64_t hwnd, const std::function<bool(const Rect&)>& pred, const char* what) {
-    std::optional<Rect> last;
-    bool ok = wait_until([&] { return (last = desktop().frame(hwnd)) && pred(*last); }, 20s);
-    if (!ok)
-      ADD_FAILURE() << what << ": at "
-                    << (last ? std::to_string(last->x) + "," + std::to_string(last->y) + " " +
-                                   std::to_string(last->w) + "x" + std::to_string(last->h)
-                             : std::string("none"));
-    return ok;
-  }
+  void SetUp() override { require("sway", "scripts/with-sway"); }
 };
 
 TEST_F(SwayDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackAndKeepBelowTheStrip) {

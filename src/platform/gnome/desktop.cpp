@@ -1,7 +1,352 @@
 #include "platform/gnome/desktop.hpp"
 
-namespace lumbrex::platform::gnome {
+#include <unistd.h>
 
-Result<std::unique_ptr<Desktop>> open_desktop() { return fail("not available yet"); }
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "logger/format.hpp"
+#include "logger/log.hpp"
+#include "logger/paths.hpp"
+#include "platform/below_geometry.hpp"
+#include "platform/gnome/bus.hpp"
+#include "platform/gnome/enable.hpp"
+#include "platform/gnome/reply.hpp"
+#include "platform/placement.hpp"
+#include "platform/process_info.hpp"
+#include "platform/reserve_rules.hpp"
+
+namespace lumbrex::platform::gnome {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A Wayland client takes a new size when it answers the configure; an XWayland one at once.
+constexpr auto kSettleLimit = 1500ms;
+constexpr auto kSettleCheck = 15ms;
+constexpr int kSizeStep = 32;  // more than any terminal's character cell
+const char* const kNotFound = "대상 창을 찾을 수 없습니다";
+const char* const kGone = "대상 창이 이미 닫혔습니다";
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+std::string rect_text(const Rect& r) {
+  return "(" + num(r.x) + "," + num(r.y) + " " + num(r.w) + "x" + num(r.h) + ")";
+}
+
+GVariant* id_arg(std::int64_t id) { return g_variant_new("(t)", static_cast<guint64>(id)); }
+
+class GnomeDesktop final : public Desktop {
+ public:
+  explicit GnomeDesktop(std::unique_ptr<ShellBus> bus) : bus_(std::move(bus)) {
+    bus_->listen([this] { changed(); });
+  }
+
+  // The bus's thread calls back into this object: it ends first.
+  ~GnomeDesktop() override { bus_.reset(); }
+
+  std::string name() const override { return "gnome-shell"; }
+
+  void watch(std::function<void()> on_change) override {
+    std::lock_guard lock(listen_mu_);
+    on_change_ = std::move(on_change);
+  }
+
+  bool controllable() override { return bus_->present(); }
+
+  // From the copy the shell's last change left: the list command asks on the main thread.
+  std::vector<WinInfo> windows() override {
+    std::vector<WinInfo> out;
+    for (const ShellWindow& w : latest()) {
+      if (exclusion(w, own_pid())) continue;
+      const ProcessInfo owner = process_info(w.pid);
+      if (!owner.name) continue;
+      out.push_back({w.id, w.title, w.pid, *owner.name, owner.path});
+    }
+    return out;
+  }
+
+  // X ids only: what is asked of the X server by id (the reservation's push on X11) cannot
+  // reach a native window.
+  std::vector<Shown> shown() override {
+    std::vector<Shown> out;
+    for (const ShellWindow& w : latest())
+      if (w.xid && !exclusion(w, own_pid())) out.push_back({w.xid, w.pid, w.frame});
+    return out;
+  }
+
+  std::optional<Rect> frame(std::int64_t hwnd) override {
+    auto w = window(hwnd);
+    return w ? std::optional<Rect>(w->frame) : std::nullopt;
+  }
+
+  std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
+    auto w = window(hwnd);
+    if (!w || w->pid == 0) return std::nullopt;
+    return w->pid;
+  }
+
+  std::string describe(std::int64_t hwnd) override {
+    auto w = window(hwnd);
+    if (!w) return "(not a window)";
+    std::string owner = w->pid ? process_info(w->pid).name.value_or(w->wm_class) : w->wm_class;
+    return "title='" + logger::outside_field(w->title) + "' owner='" +
+           logger::outside_field(owner) + "' pid=" + (w->pid ? num(w->pid) : std::string("-1"));
+  }
+
+  std::vector<WindowDiagnosis> diagnose() override {
+    std::vector<WindowDiagnosis> out;
+    for (const ShellWindow& w : listed()) {
+      WindowDiagnosis d;
+      d.hwnd = w.id;
+      d.pid = w.pid;
+      d.reason = exclusion(w, own_pid());
+      std::optional<std::string> name;
+      if (w.pid) name = process_info(w.pid).name;
+      if (!d.reason && !name) d.reason = Exclusion::no_owner_name;
+      d.process = name.value_or(w.app_id.empty() ? w.wm_class : w.app_id);
+      d.title = w.title.empty() ? d.process : w.title;
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+  Status place_below(std::int64_t target, const Rect& bar, bool activate,
+                     const std::string& size_mode, const std::string& align) override {
+    auto found = window_or(target, kGone);
+    if (!found) return fail(found.error());
+    const ShellWindow w = *found;
+    // A minimised window that only follows the bar stays hidden where it is.
+    if (w.minimized && !activate) return ok();
+    const bool fill = size_mode_from(size_mode) == SizeMode::fill;
+    const Rect want = fill ? content_region(bar)
+                           : Rect{keep_x(bar, w.frame.w, align_from(align)), top_below(bar),
+                                  w.frame.w, w.frame.h};
+    if (activate && w.minimized)
+      if (Status s = act("Unminimize", target, kGone); !s) return s;
+    if (Status s = move_to(target, want, kGone); !s) return s;
+    if (activate)
+      if (Status s = act("Activate", target, kGone); !s) return s;
+    if (!fill) return ok();
+    // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
+    // edge back when it went past the work area.
+    const int target_bottom = want.y + want.h;
+    auto now = frame(target);
+    if (!now) return fail(kGone);
+    logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) +
+                                 " actual=" + rect_text(*now) + " bottom=" + num(now->y + now->h));
+    if (auto nh = overshoot_height(target_bottom, *now)) {
+      logger::log_line("INFO", "place fill clamp: " + num(now->y + now->h) + " > " +
+                                   num(target_bottom) + " -> h=" + num(*nh));
+      return move_to(target, Rect{now->x, now->y, now->w, *nh}, kGone);
+    }
+    return ok();
+  }
+
+  Status put_back(std::int64_t hwnd, const Rect& place) override {
+    return move_to(hwnd, place, "the window is gone");
+  }
+
+  Status request_close(std::int64_t hwnd) override { return act("Close", hwnd, kNotFound); }
+
+  void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
+
+  void minimize_all(const std::vector<std::int64_t>& hwnds) override {
+    for (std::int64_t h : hwnds)
+      if (Status s = act("Minimize", h, kGone); !s)
+        logger::log_line("WARN", "minimise " + num(h) + ": " + s.error());
+  }
+
+  std::vector<ScreenInfo> screens() override {
+    {
+      std::lock_guard lock(screens_mu_);
+      if (!screens_.empty()) return screens_;
+    }
+    return read_screens();
+  }
+
+  // Mutter keeps no window out of a strip an XWayland window reserves unless it is a dock: as on
+  // X11, a window that fills the work area from its top is moved below the strip.
+  void keep_strips(const std::vector<Strip>& held) override {
+    if (held.empty()) return;
+    const auto list = screens();
+    throttle_.expire(reserve::Clock::now());
+    for (const ShellWindow& w : latest()) {
+      if (exclusion(w, own_pid())) continue;
+      const ScreenInfo* d = reserve::display_of_window(list, w.frame);
+      if (!d) continue;
+      auto entry = std::find_if(held.begin(), held.end(),
+                                [&](const Strip& s) { return s.display.id == d->id; });
+      if (entry == held.end() || !reserve::under_strip(w.frame, *d, entry->thick)) continue;
+      const auto verdict = throttle_.admit(static_cast<std::uint64_t>(w.id), reserve::Clock::now());
+      if (verdict == reserve::Throttle::Verdict::skip) continue;
+      const std::string who = "clamp win=" + num(w.id);
+      if (verdict == reserve::Throttle::Verdict::push_and_warn)
+        logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
+      const reserve::PushTarget to = reserve::push_target(*d, entry->thick);
+      const Rect r{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w),
+                   static_cast<int>(to.h)};
+      if (Status s = move_to(w.id, r, kGone); !s) {
+        logger::log_line("WARN", who + ": " + s.error());
+        continue;
+      }
+      logger::log_line("INFO", who + " display=" + num(d->id) + " → " + rect_text(r));
+    }
+  }
+
+  // Our bars are XWayland windows: Mutter, their X window manager, takes their X moves.
+  void place_own(std::int64_t, const Rect&) override {}
+
+ private:
+  static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
+
+  std::vector<ShellWindow> latest() {
+    {
+      std::lock_guard lock(latest_mu_);
+      if (latest_) return *latest_;
+    }
+    return refresh();
+  }
+
+  std::vector<ShellWindow> refresh() {
+    auto now = listed();
+    std::lock_guard lock(latest_mu_);
+    latest_ = now;
+    return now;
+  }
+
+  std::vector<ShellWindow> listed() {
+    Reply r = bus_->call("GetWindows", nullptr, "(aa{sv})");
+    if (!r) {
+      logger::log_line("WARN", "GNOME Shell window list: " + r.error);
+      return {};
+    }
+    auto all = windows_from(r.value.get());
+    return all ? std::move(*all) : std::vector<ShellWindow>{};
+  }
+
+  Result<ShellWindow> window_or(std::int64_t hwnd, const std::string& gone_text) {
+    Reply r = bus_->call("GetWindow", id_arg(hwnd), "(a{sv})");
+    if (!r) return fail(refusal_text(r.error_name, r.error, gone_text));
+    GVariant* dict = g_variant_get_child_value(r.value.get(), 0);
+    auto w = window_from(dict);
+    g_variant_unref(dict);
+    return w;
+  }
+
+  // By the shell's id, else by X id: the layers above know our own bars by theirs.
+  std::optional<ShellWindow> window(std::int64_t hwnd) {
+    if (auto w = window_or(hwnd, kGone)) return std::move(*w);
+    if (hwnd <= 0 || hwnd > UINT32_MAX) return std::nullopt;
+    for (ShellWindow& w : listed())
+      if (w.xid == static_cast<std::uint32_t>(hwnd)) return std::move(w);
+    return std::nullopt;
+  }
+
+  Status act(const char* method, std::int64_t hwnd, const std::string& gone_text) {
+    Reply r = bus_->call(method, id_arg(hwnd), "()");
+    if (r) return ok();
+    logger::log_line("WARN", std::string("GNOME Shell ") + method + " " + num(hwnd) + ": " +
+                                 r.error_name + " " + r.error);
+    return fail(refusal_text(r.error_name, r.error, gone_text));
+  }
+
+  // Asks for the frame and waits until the shell shows it there: its corner exactly, its size
+  // less at most a size step. A corner the shell kept elsewhere is its refusal.
+  Status move_to(std::int64_t hwnd, const Rect& want, const std::string& gone_text) {
+    Reply r = bus_->call(
+        "MoveResize",
+        g_variant_new("(tiiii)", static_cast<guint64>(hwnd), want.x, want.y, want.w, want.h), "()");
+    if (!r) {
+      logger::log_line("WARN", "GNOME Shell MoveResize " + num(hwnd) + " " + rect_text(want) +
+                                   ": " + r.error_name + " " + r.error);
+      return fail(refusal_text(r.error_name, r.error, gone_text));
+    }
+    const auto deadline = Clock::now() + kSettleLimit;
+    std::optional<Rect> now;
+    for (;;) {
+      auto w = window_or(hwnd, gone_text);
+      if (!w) return fail(w.error());
+      now = w->frame;
+      if (now->x == want.x && now->y == want.y && std::abs(now->w - want.w) < kSizeStep &&
+          std::abs(now->h - want.h) < kSizeStep)
+        return ok();
+      if (Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(kSettleCheck);
+    }
+    // The size is the program's to choose within its limits; the place is the shell's.
+    if (now->x == want.x && now->y == want.y) return ok();
+    logger::log_line("WARN", "GNOME Shell kept window " + num(hwnd) + " at " + rect_text(*now) +
+                                 " instead of " + rect_text(want));
+    return fail("대상 창을 제어할 수 없습니다: GNOME Shell kept the window at " + num(now->x) +
+                "," + num(now->y));
+  }
+
+  std::vector<ScreenInfo> read_screens() {
+    Reply r = bus_->call("WorkAreas", nullptr, "(aa{sv})");
+    if (!r) return {};
+    auto list = screens_from(r.value.get());
+    if (!list) return {};
+    std::lock_guard lock(screens_mu_);
+    screens_ = *list;
+    return screens_;
+  }
+
+  // On the bus's thread: the windows and work areas are read again before the pages hear.
+  void changed() {
+    if (bus_->present()) {
+      refresh();
+      read_screens();
+    } else {
+      {
+        std::lock_guard lock(latest_mu_);
+        latest_.reset();
+      }
+      std::lock_guard lock(screens_mu_);
+      screens_.clear();
+    }
+    std::function<void()> f;
+    {
+      std::lock_guard lock(listen_mu_);
+      f = on_change_;
+    }
+    if (f) f();
+  }
+
+  std::unique_ptr<ShellBus> bus_;
+  std::mutex listen_mu_;
+  std::function<void()> on_change_;
+  std::mutex latest_mu_;
+  std::optional<std::vector<ShellWindow>> latest_;
+  std::mutex screens_mu_;
+  std::vector<ScreenInfo> screens_;
+  reserve::Throttle throttle_;  // the reservation watcher's thread only
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Desktop>> open_desktop() {
+  auto connection = session_connection();
+  if (!connection) return fail(connection.error());
+  if (!name_owned(*connection, kShellBusName)) {
+    if (Status up = bring_up(*connection, logger::data_dir() / "gnome-extension-enabled"); !up) {
+      g_object_unref(*connection);
+      return fail(up.error());
+    }
+  }
+  auto bus = ShellBus::connect(*connection);
+  if (!bus) return fail(bus.error());
+  auto desktop = std::make_unique<GnomeDesktop>(std::move(*bus));
+  // The first list and screens() may be asked on the main thread: read them here, off it.
+  (void)desktop->screens();
+  (void)desktop->windows();
+  return std::unique_ptr<Desktop>(std::move(desktop));
+}
 
 }  // namespace lumbrex::platform::gnome

@@ -1,0 +1,202 @@
+#include "platform/gnome/enable.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "logger/log.hpp"
+#include "platform/gnome/bus.hpp"
+#include "store/atomic_file.hpp"
+
+namespace lumbrex::platform::gnome {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A shell that finds the extension where it looked at login loads it at once when enabled.
+constexpr auto kLoadWait = 3s;
+// GNOME Shell's ExtensionState: DISABLED, ERROR.
+constexpr double kStateDisabled = 2, kStateError = 3;
+
+Variant shell_call(GDBusConnection* c, const char* path, const char* iface, const char* method,
+                   GVariant* args, const char* reply_type, std::string* error_text = nullptr) {
+  GError* error = nullptr;
+  GVariant* v = g_dbus_connection_call_sync(c, "org.gnome.Shell", path, iface, method, args,
+                                            G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE,
+                                            5000, nullptr, &error);
+  if (!v) {
+    if (error_text) *error_text = error->message;
+    g_error_free(error);
+  }
+  return Variant(v);
+}
+
+std::string shell_version(GDBusConnection* c) {
+  Variant v =
+      shell_call(c, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                 g_variant_new("(ss)", "org.gnome.Shell.Extensions", "ShellVersion"), "(v)");
+  if (!v) return "";
+  GVariant* inner = nullptr;
+  g_variant_get(v.get(), "(v)", &inner);
+  std::string out;
+  if (g_variant_is_of_type(inner, G_VARIANT_TYPE_STRING))
+    out = g_variant_get_string(inner, nullptr);
+  g_variant_unref(inner);
+  return out;
+}
+
+struct ExtensionInfo {
+  bool found = false;
+  double state = 0;
+  std::string error;
+};
+
+ExtensionInfo extension_info(GDBusConnection* c) {
+  ExtensionInfo info;
+  Variant v = shell_call(c, "/org/gnome/Shell", "org.gnome.Shell.Extensions", "GetExtensionInfo",
+                         g_variant_new("(s)", kUuid), "(a{sv})");
+  if (!v) return info;
+  GVariant* dict = g_variant_get_child_value(v.get(), 0);
+  info.found = g_variant_lookup(dict, "state", "d", &info.state);
+  const char* error = nullptr;
+  if (g_variant_lookup(dict, "error", "&s", &error) && error) info.error = error;
+  g_variant_unref(dict);
+  return info;
+}
+
+// The shell enables only the extensions it found at login; one installed since is enabled in
+// its settings, which it reads at the next.
+Status enable_in_settings() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema =
+      source ? g_settings_schema_source_lookup(source, "org.gnome.shell", TRUE) : nullptr;
+  if (!schema || !g_settings_schema_has_key(schema, "enabled-extensions")) {
+    if (schema) g_settings_schema_unref(schema);
+    return fail("GNOME Shell's settings schema org.gnome.shell is not installed");
+  }
+  GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+  g_settings_schema_unref(schema);
+  gchar** list = g_settings_get_strv(settings, "enabled-extensions");
+  bool there = g_strv_contains(list, kUuid);
+  bool written = there;
+  if (!there) {
+    GStrvBuilder* b = g_strv_builder_new();
+    g_strv_builder_addv(b, const_cast<const char**>(list));
+    g_strv_builder_add(b, kUuid);
+    gchar** more = g_strv_builder_end(b);
+    g_strv_builder_unref(b);
+    written = g_settings_set_strv(settings, "enabled-extensions", more);
+    g_strfreev(more);
+    g_settings_sync();
+  }
+  g_strfreev(list);
+  g_object_unref(settings);
+  if (!written) return fail("org.gnome.shell enabled-extensions is not writable");
+  return ok();
+}
+
+std::optional<fs::path> shipped_extension() {
+  for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
+    fs::path candidate = fs::path(*dir) / "gnome-shell" / "extensions" / kUuid;
+    std::error_code ec;
+    if (fs::exists(candidate / "esm" / "extension.js", ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+Result<std::string> read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return fail("cannot read " + p.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool wait_for_name(GDBusConnection* c) {
+  const auto deadline = std::chrono::steady_clock::now() + kLoadWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (name_owned(c, kShellBusName)) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool takes_modules(const std::string& shell_version) {
+  char* end = nullptr;
+  const long major = std::strtol(shell_version.c_str(), &end, 10);
+  return end != shell_version.c_str() && major >= 45;
+}
+
+std::string module_core(const std::string& core_source) {
+  return core_source + "\nexport {LumbrexShell};\n";
+}
+
+Result<bool> install_module_variant(const fs::path& from, const fs::path& to) {
+  auto metadata = read_text(from / "metadata.json");
+  auto core = read_text(from / "core.js");
+  auto entry = read_text(from / "esm" / "extension.js");
+  for (const auto* r : {&metadata, &core, &entry})
+    if (!*r) return fail(r->error());
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) return fail("cannot create " + to.string() + ": " + ec.message());
+  bool changed = false;
+  const std::pair<const char*, std::string> files[] = {
+      {"metadata.json", *metadata}, {"core.js", module_core(*core)}, {"extension.js", *entry}};
+  for (const auto& [name, text] : files) {
+    auto now = read_text(to / name);
+    if (now && *now == text) continue;
+    if (Status s = store::write_file_atomic(to / name, text); !s) return fail(s.error());
+    changed = true;
+  }
+  return changed;
+}
+
+Status bring_up(GDBusConnection* connection, const fs::path& marker) {
+  const std::string version = shell_version(connection);
+  if (takes_modules(version)) {
+    const fs::path user = fs::path(g_get_user_data_dir()) / "gnome-shell" / "extensions" / kUuid;
+    if (auto shipped = shipped_extension()) {
+      auto installed = install_module_variant(*shipped, user);
+      if (!installed) return fail("cannot install the GNOME Shell extension: " + installed.error());
+      if (*installed)
+        logger::log_line("INFO",
+                         "GNOME Shell " + version + ": extension installed in " + user.string());
+    }
+  }
+  std::error_code ec;
+  const ExtensionInfo info = extension_info(connection);
+  if (fs::exists(marker, ec)) {
+    // Enabled once already: the user's later choice stands.
+    if (info.found && info.state == kStateDisabled)
+      return fail("the GNOME Shell extension " + std::string(kUuid) +
+                  " is turned off in the shell's extension settings");
+    if (info.found && info.state == kStateError)
+      return fail("GNOME Shell could not load the extension " + std::string(kUuid) + ": " +
+                  info.error);
+    return fail(kAwaitsLogin);
+  }
+  if (info.found) {
+    std::string why;
+    Variant enabled = shell_call(connection, "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+                                 "EnableExtension", g_variant_new("(s)", kUuid), "(b)", &why);
+    if (!enabled) return fail("GNOME Shell refused to enable the extension: " + why);
+  } else if (Status s = enable_in_settings(); !s) {
+    return fail("cannot enable the GNOME Shell extension: " + s.error());
+  }
+  fs::create_directories(marker.parent_path(), ec);
+  (void)store::write_file_atomic(marker, std::string(kUuid) + "\n");
+  logger::log_line("INFO", std::string("GNOME Shell extension ") + kUuid + " enabled" +
+                               (info.found ? "" : " for the next login"));
+  if (info.found && wait_for_name(connection)) return ok();
+  return fail(kAwaitsLogin);
+}
+
+}  // namespace lumbrex::platform::gnome

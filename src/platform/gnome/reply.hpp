@@ -1,0 +1,49 @@
+#pragma once
+// What the Lumbrex GNOME Shell extension answers, read into plain records, and which of its
+// windows the list shows. Pure: the bus is spoken elsewhere (bus.hpp).
+#include <glib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen_geometry.hpp"
+#include "platform/types.hpp"
+#include "platform/window_filter.hpp"
+#include "util/result.hpp"
+
+namespace lumbrex::platform::gnome {
+
+struct ShellWindow {
+  std::int64_t id = 0;  // MetaWindow's id, stable for the window's life
+  std::string title;
+  std::string wm_class;
+  std::string app_id;     // the GTK application id, else the sandbox's app id
+  std::uint32_t pid = 0;  // 0: the shell does not know it
+  Rect frame;
+  bool minimized = false;
+  bool on_active_workspace = false;  // on the workspace shown now, or on all of them
+  std::string window_type;           // "normal", "dialog", "dock", ...
+  bool xwayland = false;
+  std::uint32_t xid = 0;  // the X id of an XWayland window, else 0
+};
+
+// One window of GetWindow's a{sv}; fails on a record without an id or frame.
+Result<ShellWindow> window_from(GVariant* dict);
+// GetWindows' (aa{sv}), front-most first as the shell sent them; records that cannot be read
+// are left out.
+Result<std::vector<ShellWindow>> windows_from(GVariant* reply);
+// WorkAreas' (aa{sv}): the monitors, the primary first, each with its index as id.
+Result<std::vector<ScreenInfo>> screens_from(GVariant* reply);
+
+// The list's rules for a window of the shell's, first failed rule first; none: listed (its
+// owner's name aside).
+std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid);
+
+// The text the pages show for an error the extension answered with (its D-Bus error name and
+// message): a window that is gone says gone_text, what the shell refused says so with its reason.
+std::string refusal_text(const std::string& error_name, const std::string& message,
+                         const std::string& gone_text);
+
+}  // namespace lumbrex::platform::gnome

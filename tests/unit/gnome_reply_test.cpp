@@ -1,0 +1,166 @@
+// The GNOME Shell extension's replies read into records, the list's rules on them, the texts of
+// its errors, and the extension's 45+ variant made from the shipped files.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/gnome/enable.hpp"
+#include "platform/gnome/reply.hpp"
+
+namespace lumbrex::platform::gnome {
+namespace {
+
+struct Parsed {
+  explicit Parsed(const char* text)
+      : v(g_variant_ref_sink(g_variant_parse(nullptr, text, nullptr, nullptr, nullptr))) {}
+  ~Parsed() { g_variant_unref(v); }
+  GVariant* v;
+};
+
+constexpr const char* kXterm =
+    "{'id': <uint64 2663092864>, 'title': <'legacy'>, 'wm_class': <'XTerm'>, "
+    "'app_id': <''>, 'sandboxed_app_id': <''>, 'pid': <4242>, 'x': <0>, 'y': <32>, "
+    "'width': <484>, 'height': <353>, 'minimized': <false>, 'on_active_workspace': <true>, "
+    "'on_all_workspaces': <false>, 'window_type': <'normal'>, 'xwayland': <true>, "
+    "'xid': <uint32 2097164>}";
+
+TEST(GnomeReply, WindowRecordsAreReadAndBrokenOnesLeftOut) {
+  const std::string list = std::string("([") + kXterm +
+                           ", {'title': <'no id'>, 'x': <0>, 'y': <0>, 'width': <9>, 'height': <9>}"
+                           ", {'id': <uint64 7>, 'title': <'no frame'>}"
+                           ", {'id': <uint64 8>, 'x': <1>, 'y': <2>, 'width': <3>, 'height': <4>, "
+                           "'sandboxed_app_id': <'org.example.App'>, 'pid': <-1>}],)";
+  Parsed reply(list.c_str());
+  auto got = windows_from(reply.v);
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 2u);
+  const ShellWindow& x = (*got)[0];
+  EXPECT_EQ(x.id, 2663092864);
+  EXPECT_EQ(x.title, "legacy");
+  EXPECT_EQ(x.wm_class, "XTerm");
+  EXPECT_EQ(x.pid, 4242u);
+  EXPECT_EQ(x.frame, (Rect{0, 32, 484, 353}));
+  EXPECT_TRUE(x.on_active_workspace);
+  EXPECT_TRUE(x.xwayland);
+  EXPECT_EQ(x.xid, 2097164u);
+  const ShellWindow& bare = (*got)[1];
+  EXPECT_EQ(bare.app_id, "org.example.App") << "the sandbox's id stands in";
+  EXPECT_EQ(bare.pid, 0u) << "an unknown pid is none";
+  EXPECT_FALSE(bare.on_active_workspace);
+
+  Parsed wrong("('not a list',)");
+  EXPECT_FALSE(windows_from(wrong.v));
+  EXPECT_FALSE(windows_from(nullptr));
+}
+
+TEST(GnomeReply, TheListsRulesFirstFailedFirst) {
+  Parsed dict(kXterm);
+  auto base = window_from(dict.v);
+  ASSERT_TRUE(base);
+  struct Case {
+    const char* what;
+    void (*change)(ShellWindow&);
+    std::optional<Exclusion> reason;
+  };
+  const Case cases[] = {
+      {"ordinary", [](ShellWindow&) {}, std::nullopt},
+      {"a dialog", [](ShellWindow& w) { w.window_type = "dialog"; }, std::nullopt},
+      {"minimised first",
+       [](ShellWindow& w) {
+         w.minimized = true;
+         w.on_active_workspace = false;
+       },
+       Exclusion::minimised},
+      {"elsewhere", [](ShellWindow& w) { w.on_active_workspace = false; },
+       Exclusion::other_desktop},
+      {"a dock", [](ShellWindow& w) { w.window_type = "dock"; }, Exclusion::not_normal_type},
+      {"a sliver", [](ShellWindow& w) { w.frame.h = 1; }, Exclusion::too_small},
+      {"no owner", [](ShellWindow& w) { w.pid = 0; }, Exclusion::no_owner},
+      {"our own", [](ShellWindow& w) { w.pid = 99; }, Exclusion::own_window},
+  };
+  for (const Case& c : cases) {
+    ShellWindow w = *base;
+    c.change(w);
+    EXPECT_EQ(exclusion(w, 99), c.reason) << c.what;
+  }
+}
+
+TEST(GnomeReply, MonitorsComePrimaryFirstWithTheirWorkAreas) {
+  Parsed reply(
+      "([{'index': <0>, 'primary': <false>, 'x': <0>, 'y': <0>, 'width': <1920>, "
+      "'height': <1080>, 'work_x': <0>, 'work_y': <0>, 'work_width': <1920>, 'work_height': "
+      "<1080>},"
+      " {'index': <1>, 'primary': <true>, 'x': <1920>, 'y': <0>, 'width': <1280>, "
+      "'height': <800>, 'work_x': <1920>, 'work_y': <32>, 'work_width': <1280>, "
+      "'work_height': <768>},"
+      " {'index': <2>, 'x': <0>, 'y': <0>, 'width': <0>, 'height': <0>, 'work_x': <0>, "
+      "'work_y': <0>, 'work_width': <0>, 'work_height': <0>}],)");
+  auto got = screens_from(reply.v);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 2u) << "an empty monitor is none";
+  EXPECT_EQ((*got)[0].id, 1u);
+  EXPECT_EQ((*got)[0].work_y, 32);
+  EXPECT_EQ((*got)[0].work_h, 768);
+  EXPECT_EQ((*got)[1].id, 0u);
+}
+
+TEST(GnomeReply, ErrorsAreSaidInThePagesWords) {
+  EXPECT_EQ(
+      refusal_text("io.github.lumbrex.Shell.Error.NoSuchWindow", "no window with id 7", "gone"),
+      "gone");
+  EXPECT_EQ(refusal_text("io.github.lumbrex.Shell.Error.Refused",
+                         "the shell does not let this window be moved", "gone"),
+            "대상 창을 제어할 수 없습니다: the shell does not let this window be moved");
+  EXPECT_EQ(refusal_text("", "Timeout was reached", "gone"),
+            "대상 창을 제어할 수 없습니다: Timeout was reached");
+}
+
+TEST(GnomeExtension, TheModuleVariantGoesToShellsFrom45) {
+  for (const auto& [version, modules] :
+       std::initializer_list<std::pair<const char*, bool>>{{"43.9", false},
+                                                           {"44.10", false},
+                                                           {"45.0", true},
+                                                           {"46.beta", true},
+                                                           {"47", true},
+                                                           {"", false},
+                                                           {"unknown", false}})
+    EXPECT_EQ(takes_modules(version), modules) << version;
+}
+
+TEST(GnomeExtension, TheModuleVariantIsInstalledFromTheShippedFilesOnce) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "gnome-variant";
+  fs::remove_all(dir);
+  const auto write = [](const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  };
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const fs::path shipped = dir / "shipped", user = dir / "user" / kUuid;
+  write(shipped / "metadata.json", "{}");
+  write(shipped / "core.js", "var LumbrexShell = class {};\n");
+  write(shipped / "extension.js", "// the 43-44 entry");
+  write(shipped / "esm" / "extension.js", "import {LumbrexShell} from './core.js';");
+
+  auto first = install_module_variant(shipped, user);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(read(user / "extension.js"), "import {LumbrexShell} from './core.js';");
+  EXPECT_EQ(read(user / "core.js"), module_core("var LumbrexShell = class {};\n"));
+  EXPECT_NE(read(user / "core.js").find("export {LumbrexShell};"), std::string::npos);
+  auto second = install_module_variant(shipped, user);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second) << "the same files are left alone";
+
+  fs::remove(shipped / "esm" / "extension.js");
+  EXPECT_FALSE(install_module_variant(shipped, dir / "other")) << "a file missing is an error";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lumbrex::platform::gnome
