@@ -67,7 +67,8 @@ class GnomeDesktop final : public Desktop {
       if (exclusion(w, own_pid())) continue;
       const ProcessInfo owner = process_info(w.pid);
       if (!owner.name) continue;
-      out.push_back({w.id, w.title, w.pid, *owner.name, owner.path});
+      out.push_back({w.id, w.title, w.pid, *owner.name, owner.path,
+                     !w.app_id.empty() ? w.app_id : w.wm_class});
     }
     return out;
   }
