@@ -46,11 +46,13 @@ test-unit:
 test-js:
 	@if [ -f package.json ]; then npm test; fi
 
-# The i3 IPC backend on sway runs inside a headless sway, as a user made for it.
+# The i3 IPC backend on sway runs inside a headless sway, as a user made for it; the KWin
+# backend inside a headless KWin.
 test-x11:
 	@if [ -x $(BUILD)/x11_tests ]; then \
 		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 && \
-		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*'; fi
+		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*' && \
+		./scripts/with-kwin -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='KWinDesktop.*'; fi
 
 # The fluxbox suite needs the window manager's own toolbar, and the client-side decorated one a
 # compositing window manager (xfwm4), where such programs draw their shadows inside their

@@ -1,0 +1,158 @@
+// The KWin backend on a headless KWin (Plasma's compositor, run by scripts/with-kwin): a native
+// Wayland GTK window and an XWayland one (xterm) are listed with their owners, placed below a
+// bar's rectangle, followed, minimised and brought back, put back, pushed below a reserved top
+// strip and closed; every rectangle is read back from KWin through its scripts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.hpp"
+#include "platform/kwin/report.hpp"
+#include "platform/screens.hpp"
+#include "runtime/main_thread.hpp"
+#include "spawned.hpp"
+#include "wait.hpp"
+
+namespace lumbrex::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using lumbrex::testing::Spawned;
+using lumbrex::testing::wait_until;
+
+constexpr Rect kBar{100, 25, 900, 36};
+constexpr int kStep = 20;  // more than a terminal's character cell
+// Were a title ever part of a script, this one would end the string and minimise every window.
+const std::string kHostile =
+    R"(it's "q" \" \\ `);workspace.clientList().forEach(function(c){c.minimized=true});//)";
+
+class KWinDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* wm = std::getenv("LUMBREX_TEST_WM");
+    if (!wm || std::string(wm) != "kwin") GTEST_SKIP() << "needs scripts/with-kwin";
+    // The test's thread plays the main thread, which the placement asks for the work area.
+    runtime::mark_main_thread();
+    runtime::set_main_app_ready();
+  }
+  std::optional<WinInfo> listed(const std::string& process) {
+    for (const WinInfo& w : desktop().windows())
+      if (w.process == process) return w;
+    return std::nullopt;
+  }
+  std::optional<Exclusion> reason(std::int64_t hwnd) {
+    for (const auto& d : desktop().diagnose())
+      if (d.hwnd == hwnd) return d.reason;
+    return Exclusion::gone;
+  }
+  // Waits until the window's frame satisfies pred.
+  bool frame_is(std::int64_t hwnd, const std::function<bool(const Rect&)>& pred, const char* what) {
+    std::optional<Rect> last;
+    bool ok = wait_until([&] { return (last = desktop().frame(hwnd)) && pred(*last); }, 20s);
+    if (!ok)
+      ADD_FAILURE() << what << ": at "
+                    << (last ? std::to_string(last->x) + "," + std::to_string(last->y) + " " +
+                                   std::to_string(last->w) + "x" + std::to_string(last->h)
+                             : std::string("none"));
+    return ok;
+  }
+};
+
+TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowTheStripAndClose) {
+  ASSERT_EQ(desktop().name(), "kwin");
+  Spawned gtk({"env", "GDK_BACKEND=wayland", "gnome-calculator"});
+  Spawned xterm({"xterm", "-T", kHostile, "-e", "sleep", "600"});
+  ASSERT_TRUE(gtk.ok() && xterm.ok());
+  std::optional<WinInfo> native, legacy;
+  ASSERT_TRUE(wait_until(
+      [&] { return (native = listed("gnome-calculator")) && (legacy = listed("xterm")); }, 30s))
+      << "both windows with their owners";
+  EXPECT_GE(native->hwnd, kwin::Ids::kWaylandBase) << "a native window has no X id";
+  EXPECT_LT(legacy->hwnd, kwin::Ids::kWaylandBase) << "an XWayland window is named by its X id";
+  EXPECT_EQ(legacy->title, kHostile);
+  EXPECT_NE(native->path.find("gnome-calculator"), std::string::npos);
+  const ScreenInfo screen = screens_main().front();
+  EXPECT_EQ(screen.w, 1280);
+  EXPECT_EQ(screen.h, 800);
+
+  // Attach: the terminal keeps its size, left-aligned flush below the bar; the native window
+  // fills the width and the height down to the work area's bottom.
+  const auto legacy_own = desktop().frame(legacy->hwnd);
+  ASSERT_TRUE(legacy_own);
+  ASSERT_TRUE(desktop().place_below(legacy->hwnd, kBar, true, "keep", "left"));
+  frame_is(
+      legacy->hwnd,
+      [&](const Rect& r) {
+        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && std::abs(r.w - legacy_own->w) < kStep;
+      },
+      "keep");
+  ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "fill", "left"));
+  const int bottom = static_cast<int>(screen.work_y + screen.work_h);
+  frame_is(
+      native->hwnd,
+      [&](const Rect& r) {
+        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && r.w <= kBar.w &&
+               r.w > kBar.w - kStep && r.y + r.h <= bottom && r.y + r.h > bottom - kStep;
+      },
+      "fill");
+
+  // Follow: the bar moved, the window goes with it.
+  const Rect moved{300, 200, 900, 36};
+  ASSERT_TRUE(desktop().place_below(native->hwnd, moved, false, "keep", "left"));
+  frame_is(
+      native->hwnd, [&](const Rect& r) { return r.x == 300 && r.y == 234; }, "follow");
+
+  // Minimise: off the list; attached again (activated), it comes back. Only the window asked
+  // for is minimised.
+  desktop().minimize(native->hwnd);
+  ASSERT_TRUE(wait_until([&] { return reason(native->hwnd) == Exclusion::minimised; }, 20s));
+  EXPECT_FALSE(listed("gnome-calculator"));
+  EXPECT_TRUE(listed("xterm")) << "the other window was minimised too";
+  ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
+  ASSERT_TRUE(wait_until([&] { return listed("gnome-calculator").has_value(); }, 20s))
+      << "not back";
+
+  // Put back: where it stood before.
+  ASSERT_TRUE(desktop().put_back(legacy->hwnd, *legacy_own));
+  frame_is(
+      legacy->hwnd, [&](const Rect& r) { return r == *legacy_own; }, "put back");
+
+  // The strip: a window that fills the work area from its top (short of full screen) goes
+  // below it.
+  const Rect whole{static_cast<int>(screen.work_x), static_cast<int>(screen.work_y),
+                   static_cast<int>(screen.work_w), static_cast<int>(screen.work_h) - 60};
+  ASSERT_TRUE(desktop().put_back(native->hwnd, whole));
+  frame_is(
+      native->hwnd, [&](const Rect& r) { return r.y == whole.y && r.h > whole.h - kStep; },
+      "filling the work area");
+  desktop().keep_strips({Strip{screen, 36}});
+  frame_is(
+      native->hwnd, [&](const Rect& r) { return r.y == whole.y + 36; }, "below the strip");
+
+  // Minimise the others: both go at once, with the hostile title still what it was.
+  desktop().minimize_all({native->hwnd, legacy->hwnd});
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return reason(native->hwnd) == Exclusion::minimised &&
+               reason(legacy->hwnd) == Exclusion::minimised;
+      },
+      20s));
+  ASSERT_TRUE(desktop().place_below(legacy->hwnd, kBar, true, "keep", "left"));
+  ASSERT_TRUE(wait_until([&] { return listed("xterm").has_value(); }, 20s));
+  EXPECT_EQ(listed("xterm")->title, kHostile);
+
+  // Close: KWin asks each window to close; a window that is gone is an error the pages show.
+  ASSERT_TRUE(desktop().request_close(native->hwnd));
+  ASSERT_TRUE(desktop().request_close(legacy->hwnd));
+  EXPECT_TRUE(wait_until(
+      [&] { return !desktop().frame(native->hwnd) && !desktop().frame(legacy->hwnd); }, 20s));
+  auto again = desktop().request_close(native->hwnd);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "대상 창을 찾을 수 없습니다");
+  EXPECT_FALSE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
+}
+
+}  // namespace
+}  // namespace lumbrex::platform
