@@ -4,6 +4,7 @@
 // strip and closed; every rectangle is read back from KWin through its scripts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ class KWinDesktop : public ::testing::Test {
 
 TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowTheStripAndClose) {
   ASSERT_EQ(desktop().name(), "kwin");
+  std::atomic<int> changes{0};
+  watch_windows([&] { ++changes; });
   Spawned gtk({"env", "GDK_BACKEND=wayland", "gnome-calculator"});
   Spawned xterm({"xterm", "-T", kHostile, "-e", "sleep", "600"});
   ASSERT_TRUE(gtk.ok() && xterm.ok());
@@ -72,6 +75,7 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   EXPECT_GE(native->hwnd, kwin::Ids::kWaylandBase) << "a native window has no X id";
   EXPECT_LT(legacy->hwnd, kwin::Ids::kWaylandBase) << "an XWayland window is named by its X id";
   EXPECT_EQ(legacy->title, kHostile);
+  EXPECT_TRUE(wait_until([&] { return changes > 0; })) << "no windows-changed push";
   EXPECT_NE(native->path.find("gnome-calculator"), std::string::npos);
   const ScreenInfo screen = screens_main().front();
   EXPECT_EQ(screen.w, 1280);
@@ -82,6 +86,8 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   const auto legacy_own = desktop().frame(legacy->hwnd);
   ASSERT_TRUE(legacy_own);
   ASSERT_TRUE(desktop().place_below(legacy->hwnd, kBar, true, "keep", "left"));
+  EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == legacy->hwnd; }))
+      << "the activated window is not the front-most";
   frame_is(
       legacy->hwnd,
       [&](const Rect& r) {
@@ -89,6 +95,8 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
       },
       "keep");
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "fill", "left"));
+  EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == native->hwnd; }))
+      << "the activated window is not the front-most";
   const int bottom = static_cast<int>(screen.work_y + screen.work_h);
   frame_is(
       native->hwnd,

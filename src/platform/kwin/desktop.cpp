@@ -110,7 +110,10 @@ class KWinDesktop final : public Desktop {
       if (Status s = write_file(dir_ + "/" + file, *source); !s) return s;
     }
     act_file_ = dir_ + "/act.js";
-    const std::string plugin = "lumbrex-watch-" + num(getpid());
+    // One name for the session (Lumbrex runs once in it): a watcher an ended run left behind
+    // (KWin keeps a script until it is unloaded, and a run that crashed could not) goes first.
+    const std::string plugin = "lumbrex-watch";
+    bus_->unload(plugin);
     if (Status s = bus_->run_script(dir_ + "/watch.js", plugin); !s) return s;
     watch_plugin_ = plugin;
     std::unique_lock lock(mu_);

@@ -65,10 +65,20 @@ function screens() {
   }
   return out;
 }
+// Bottom first: Plasma 6 has the workspace's stacking order, 5.27 each window's place in it.
+function stacking() {
+  var order = workspace.stackingOrder, list = [], i;
+  if (order && order.length !== undefined) {
+    for (i = 0; i < order.length; ++i) list.push(order[i]);
+    return list;
+  }
+  var all = windows();
+  for (i = 0; i < all.length; ++i) list.push(all[i]);
+  list.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+  return list;
+}
 function state() {
-  var order = workspace.stackingOrder;
-  var list = order && order.length !== undefined ? order : windows();
-  var out = [];
+  var list = stacking(), out = [];
   for (var i = list.length - 1; i >= 0; --i) {
     var c = list[i];
     if (!c || c.internalId === undefined || c.deleted || c.specialWindow) continue;
@@ -97,7 +107,7 @@ function on(object, names, handler) {
 function follow(c) {
   on(c, ["frameGeometryChanged", "minimizedChanged", "clientMinimized", "clientUnminimized",
          "captionChanged", "desktopChanged", "desktopsChanged", "activitiesChanged",
-         "keepAboveChanged", "keepBelowChanged"], send);
+         "keepAboveChanged", "keepBelowChanged", "stackingOrderChanged"], send);
 }
 on(workspace, ["clientAdded", "windowAdded"], function (c) { follow(c); send(); });
 on(workspace, ["clientRemoved", "windowRemoved"], function (c) {
