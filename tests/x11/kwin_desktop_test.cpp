@@ -15,6 +15,7 @@
 #include "runtime/main_thread.hpp"
 #include "spawned.hpp"
 #include "wait.hpp"
+#include "x11_testwin.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -105,6 +106,22 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
                r.w > kBar.w - kStep && r.y + r.h <= bottom && r.y + r.h > bottom - kStep;
       },
       "fill");
+
+  // A window of one size only is moved as it is.
+  Spawned fixed({lumbrex::testing::testwin_path().string(), "--title", "fixed", "--size", "300x200",
+                 "--min-size", "300x200", "--max-size", "300x200"});
+  std::optional<WinInfo> one_size;
+  ASSERT_TRUE(wait_until([&] { return (one_size = listed("testwin")).has_value(); }, 30s));
+  const auto fixed_own = desktop().frame(one_size->hwnd);
+  ASSERT_TRUE(fixed_own);
+  ASSERT_TRUE(desktop().place_below(one_size->hwnd, kBar, true, "fill", "left"));
+  frame_is(
+      one_size->hwnd,
+      [&](const Rect& r) {
+        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && r.w == fixed_own->w &&
+               r.h == fixed_own->h;
+      },
+      "one size only");
 
   // Follow: the bar moved, the window goes with it.
   const Rect moved{300, 200, 900, 36};

@@ -133,10 +133,12 @@ var ops = {
     if (a.activate && c.minimized) c.minimized = false;
     var g = c.frameGeometry;
     if ((g.x !== a.x || g.y !== a.y) && !c.moveable) return { error: "not-moveable" };
-    if ((g.width !== a.w || g.height !== a.h) && !c.resizeable) return { error: "not-resizeable" };
     if (typeof c.setMaximize === "function") c.setMaximize(false, false);
     if (c.fullScreen) c.fullScreen = false;
-    c.frameGeometry = { x: a.x, y: a.y, width: a.w, height: a.h };
+    // A window of one size only (a fixed dialog) is moved as it is.
+    g = c.frameGeometry;
+    var fixed = !c.resizeable;
+    c.frameGeometry = { x: a.x, y: a.y, width: fixed ? g.width : a.w, height: fixed ? g.height : a.h };
     if (a.activate) activate(c);
     return { frame: rect(c.frameGeometry) };
   },
