@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/kwin/report.hpp"
+#include "platform/kwin/script_files.hpp"
 #include "platform/kwin/scripts.hpp"
+#include "scoped_env.hpp"
+#include "temp_home.hpp"
 
 namespace lumbrex::platform::kwin {
 namespace {
@@ -133,6 +140,41 @@ TEST(KWinScripts, OnlyAUniqueBusNameGoesIntoASource) {
   for (const char* bad :
        {"", ":", ":1", ":1.", ":.1", ":1..2", "org.kde.KWin", ":1.2\"+x+\"", ":1.2\n", ":a.b"})
     EXPECT_FALSE(script_source(Script::act, bad)) << bad;
+}
+
+}  // namespace
+}  // namespace lumbrex::platform::kwin
+
+namespace lumbrex::platform::kwin {
+namespace {
+
+// A run's directory outlives its process only when that process never unloaded its watching
+// script: the next run unloads the ones of ended processes, and no other.
+TEST(KWinScriptFiles, OnlyEndedRunsDirectoriesAreLeftovers) {
+  testing::TempHome home;
+  testing::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", home.home().string());
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  for (const std::string& name : std::vector<std::string>{
+           "lumbrex-kwin-" + std::to_string(ended), "lumbrex-kwin-1" /* init: alive */,
+           "lumbrex-kwin-12ab", "lumbrex-kwin-", "other-" + std::to_string(ended)})
+    std::filesystem::create_directory(home.home() / name);
+
+  auto files = write_script_files(":1.7");
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_EQ(files->dir, (home.home() / ("lumbrex-kwin-" + std::to_string(getpid()))).string());
+  EXPECT_EQ(std::filesystem::status(files->dir).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::exists(files->act));
+  EXPECT_EQ(ended_runs(), std::vector<pid_t>{ended}) << "our own run is no leftover";
+  remove_run_dir(ended);
+  EXPECT_TRUE(ended_runs().empty());
+
+  env.set("XDG_RUNTIME_DIR", "");
+  EXPECT_FALSE(write_script_files(":1.7")) << "no runtime directory, no script files";
 }
 
 }  // namespace

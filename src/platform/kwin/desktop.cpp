@@ -1,7 +1,6 @@
 #include "platform/kwin/desktop.hpp"
 
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,8 +8,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -21,7 +18,7 @@
 #include "platform/below_geometry.hpp"
 #include "platform/kwin/bus.hpp"
 #include "platform/kwin/report.hpp"
-#include "platform/kwin/scripts.hpp"
+#include "platform/kwin/script_files.hpp"
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
@@ -60,24 +57,6 @@ bool near(const Rect& frame, const Rect& want) {
          std::abs(frame.h - want.h) < kSizeStep;
 }
 
-// A directory of our own for the script files, which KWin reads by name.
-Result<std::string> script_dir() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime && *runtime ? runtime : "/tmp";
-  std::string pattern = base + "/lumbrex-kwin.XXXXXX";
-  if (!mkdtemp(pattern.data())) return fail("cannot make a directory in " + base);
-  chmod(pattern.c_str(), 0700);
-  return pattern;
-}
-
-Status write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) return fail("cannot write " + path);
-  return ok();
-}
-
 class KWinDesktop final : public Desktop {
  public:
   ~KWinDesktop() override {
@@ -89,10 +68,7 @@ class KWinDesktop final : public Desktop {
     if (notifier_.joinable()) notifier_.join();
     if (bus_ && !watch_plugin_.empty()) bus_->unload(watch_plugin_);
     bus_.reset();
-    if (!dir_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir_, ignored);
-    }
+    if (!files_.dir.empty()) remove_run_dir(getpid());
   }
 
   Status start() {
@@ -101,20 +77,17 @@ class KWinDesktop final : public Desktop {
                           .done = [this](const std::string& t) { on_done(t); }});
     if (!bus) return fail(bus.error());
     bus_ = std::move(*bus);
-    auto dir = script_dir();
-    if (!dir) return fail(dir.error());
-    dir_ = *dir;
-    for (auto [which, file] : {std::pair{Script::watch, "watch.js"}, {Script::act, "act.js"}}) {
-      auto source = script_source(which, bus_->unique_name());
-      if (!source) return fail(source.error());
-      if (Status s = write_file(dir_ + "/" + file, *source); !s) return s;
+    // Watching scripts that ended runs left loaded (a process never unloads its own: the
+    // backend lives until the process ends) go first.
+    for (pid_t ended : ended_runs()) {
+      bus_->unload(watch_plugin(ended));
+      remove_run_dir(ended);
     }
-    act_file_ = dir_ + "/act.js";
-    // One name for the session (Lumbrex runs once in it): a watcher an ended run left behind
-    // (KWin keeps a script until it is unloaded, and a run that crashed could not) goes first.
-    const std::string plugin = "lumbrex-watch";
-    bus_->unload(plugin);
-    if (Status s = bus_->run_script(dir_ + "/watch.js", plugin); !s) return s;
+    auto files = write_script_files(bus_->unique_name());
+    if (!files) return fail(files.error());
+    files_ = *files;
+    const std::string plugin = watch_plugin(getpid());
+    if (Status s = bus_->run_script(files_.watch, plugin); !s) return s;
     watch_plugin_ = plugin;
     std::unique_lock lock(mu_);
     if (!changed_.wait_for(lock, kAnswerLimit, [this] { return reports_ > 0; }))
@@ -328,7 +301,7 @@ class KWinDesktop final : public Desktop {
       pending_.emplace_back(token, args.dump());
     }
     const std::string plugin = "lumbrex-act-" + num(getpid()) + "-" + num(token);
-    Status ran = bus_->run_script(act_file_, plugin);
+    Status ran = bus_->run_script(files_.act, plugin);
     std::optional<Answer> answer;
     {
       std::unique_lock lock(mu_);
@@ -408,7 +381,8 @@ class KWinDesktop final : public Desktop {
   }
 
   std::unique_ptr<Bus> bus_;
-  std::string dir_, act_file_, watch_plugin_;
+  ScriptFiles files_;
+  std::string watch_plugin_;
   std::mutex mu_;
   std::condition_variable changed_;                       // a report, an answer, or the end
   std::vector<std::pair<std::int64_t, Window>> windows_;  // front-most first
