@@ -65,6 +65,8 @@ XFWM4_E2E := BarTest.ClientSideDecorated*
 I3_E2E := I3Bar.*
 SWAY_E2E := SwayBar.*
 BLIND_E2E := WaylandWithoutControl.*
+# KWin runs scripts of ours that report the windows and move them.
+KWIN_E2E := KWinBar.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
@@ -78,7 +80,8 @@ test-e2e:
 			--gtest_filter='$(I3_E2E)' && \
 		./scripts/with-sway -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(SWAY_E2E)' && \
 		./scripts/with-sway --no-ipc -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter='$(BLIND_E2E)'; fi
+			--gtest_filter='$(BLIND_E2E)' && \
+		./scripts/with-kwin -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(KWIN_E2E)'; fi
 
 # Every fuzz target over its corpus in tests/fuzz/corpus/, as plain programs.
 test-fuzz-replay:
