@@ -137,11 +137,11 @@ class GBus final : public Bus {
       return;
     }
     const std::string name = method;
+    // A script waits for our answer: an operation nobody took comes to nothing.
+    std::string work = "{}";
     logger::run_logging_exceptions("KWin script call", [&] {
       if (name == "Take") {
-        const std::string work = b->calls_.take();
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", work.c_str()));
-        invocation = nullptr;
+        work = b->calls_.take();
         return;
       }
       const gchar* text = nullptr;
@@ -149,7 +149,8 @@ class GBus final : public Bus {
       if (name == "Report") b->calls_.report(text);
       if (name == "Done") b->calls_.done(text);
     });
-    if (invocation) g_dbus_method_invocation_return_value(invocation, nullptr);
+    g_dbus_method_invocation_return_value(
+        invocation, name == "Take" ? g_variant_new("(s)", work.c_str()) : nullptr);
   }
 
   GDBusConnection* conn_;

@@ -161,6 +161,7 @@ var ops = {
 };
 callDBus(service, path, iface, "Take", function (body) {
   var a = JSON.parse(body), out;
+  if (a.token === undefined) return;  // its operation was given up
   try {
     out = ops.hasOwnProperty(a.op) ? ops[a.op](a) : { error: "unknown-operation" };
   } catch (e) {
