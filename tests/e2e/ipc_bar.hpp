@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "screen_capture.hpp"
+#include "strip.hpp"
 
 namespace lumbrex::test {
 
@@ -27,19 +27,6 @@ using platform::i3ipc::Socket;
 
 inline constexpr int kBarX = 100, kBarY = 25, kBarW = 900, kBarH = 36;
 inline constexpr int kStep = 20;  // more than xterm's character cell in either direction
-
-// Where the tabs and the top-dock button are, whenever that changes.
-inline const std::string kWatch = R"JS(
-  await watch('strip', () => ({
-    tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => ({
-      label: t.querySelector('.lbl').textContent,
-      cls: t.className,
-      at: centre(t),
-      close: centre(t.querySelector('.tclose')),
-    })),
-    dockT: centre(document.getElementById('dockT')),
-  }));
-)JS";
 
 inline std::string describe(const std::optional<Con>& c) {
   if (!c) return "none";
@@ -90,29 +77,9 @@ class IpcBar : public ::testing::Test {
     ASSERT_TRUE(r) << r.error();
   }
 
-  // The page's latest strip report.
-  std::optional<json> latest_strip() {
-    std::optional<json> latest;
-    const std::string key = "[e2e] strip=";
-    for (const auto& line : app_->log_lines()) {
-      auto at = line.find(key);
-      if (at == std::string::npos) continue;
-      auto v = json::parse(line.substr(at + key.size()), nullptr, false);
-      if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
-    }
-    return latest;
-  }
   std::optional<json> wait_strip(const std::function<bool(const json&)>& pred,
                                  Clock::duration timeout = 30s) {
-    std::optional<json> latest;
-    bool ok = wait_until([&] { return (latest = latest_strip()) && pred(*latest); }, timeout);
-    if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
-    return ok ? latest : std::nullopt;
-  }
-  static const json* tab(const json& snap, const std::string& label) {
-    for (const auto& t : snap["tabs"])
-      if (t["label"] == label) return &t;
-    return nullptr;
+    return test::wait_strip(*app_, pred, timeout);
   }
   void click(const Con& bar, const json& at, int button = 1) {
     ASSERT_TRUE(testing::run_xdotool(

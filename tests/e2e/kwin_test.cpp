@@ -8,13 +8,13 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "app_process.hpp"
 #include "platform/desktop.hpp"
 #include "runtime/main_thread.hpp"
 #include "spawned.hpp"
+#include "strip.hpp"
 
 namespace lumbrex::test {
 namespace {
@@ -29,27 +29,13 @@ constexpr int kStep = 20;
 
 // The native tab is clicked at once; the terminal's minimise (the close button of a tab whose
 // program minimises) once the native tab shows it was detached by hand.
-const std::string kSteps = R"JS(
-  const tabOf = (label) =>
-    [...document.querySelectorAll('#tabs .tab')].find((t) => t.querySelector('.lbl').textContent === label);
-  const until = async (pred) => {
-    for (let v = pred(); ; v = pred()) {
-      if (v) return v;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
+const std::string kSteps = kStepHelpers + R"JS(
   (async () => {
     (await until(() => tabOf('Calc · Calculator'))).click();
     await until(() => tabOf('Calc · Calculator')?.className.includes('detached'));
     (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
   })().catch((e) => report('uncaught', String(e)));
-  await watch('strip', () => ({
-    tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => ({
-      label: t.querySelector('.lbl').textContent,
-      cls: t.className,
-    })),
-  }));
-)JS";
+)JS" + kWatch;
 
 std::string describe(const std::optional<Rect>& r) {
   if (!r) return "none";
@@ -83,27 +69,8 @@ class KWinBar : public ::testing::Test {
     return ok;
   }
 
-  std::optional<json> latest_strip() {
-    std::optional<json> latest;
-    const std::string key = "[e2e] strip=";
-    for (const auto& line : app_->log_lines()) {
-      auto at = line.find(key);
-      if (at == std::string::npos) continue;
-      auto v = json::parse(line.substr(at + key.size()), nullptr, false);
-      if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
-    }
-    return latest;
-  }
   bool wait_strip(const std::function<bool(const json&)>& pred, Clock::duration timeout = 30s) {
-    std::optional<json> latest;
-    bool ok = wait_until([&] { return (latest = latest_strip()) && pred(*latest); }, timeout);
-    if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
-    return ok;
-  }
-  static const json* tab(const json& snap, const std::string& label) {
-    for (const auto& t : snap["tabs"])
-      if (t["label"] == label) return &t;
-    return nullptr;
+    return test::wait_strip(*app_, pred, timeout).has_value();
   }
 
   TempHome home_;

@@ -19,15 +19,7 @@ namespace {
 // The native tab is clicked at once; the top dock and the terminal's minimise (the close button
 // of a tab whose program minimises) once the native tab shows it was detached by hand.
 // (The watch never returns: the steps run beside it.)
-const std::string kSteps = R"JS(
-  const tabOf = (label) =>
-    [...document.querySelectorAll('#tabs .tab')].find((t) => t.querySelector('.lbl').textContent === label);
-  const until = async (pred) => {
-    for (let v = pred(); ; v = pred()) {
-      if (v) return v;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
+const std::string kSteps = kStepHelpers + R"JS(
   (async () => {
     (await until(() => tabOf('Foot · native'))).click();
     await until(() => tabOf('Foot · native')?.className.includes('detached'));
