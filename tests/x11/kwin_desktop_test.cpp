@@ -66,18 +66,18 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   ASSERT_EQ(desktop().name(), "kwin");
   std::atomic<int> changes{0};
   watch_windows([&] { ++changes; });
-  Spawned gtk({"env", "GDK_BACKEND=wayland", "gnome-calculator"});
+  Spawned gtk({"env", "GDK_BACKEND=wayland", "gedit", "--new-window"});
   Spawned xterm({"xterm", "-T", kHostile, "-e", "sleep", "600"});
   ASSERT_TRUE(gtk.ok() && xterm.ok());
   std::optional<WinInfo> native, legacy;
-  ASSERT_TRUE(wait_until(
-      [&] { return (native = listed("gnome-calculator")) && (legacy = listed("xterm")); }, 30s))
+  ASSERT_TRUE(
+      wait_until([&] { return (native = listed("gedit")) && (legacy = listed("xterm")); }, 30s))
       << "both windows with their owners";
   EXPECT_GE(native->hwnd, kwin::Ids::kWaylandBase) << "a native window has no X id";
   EXPECT_LT(legacy->hwnd, kwin::Ids::kWaylandBase) << "an XWayland window is named by its X id";
   EXPECT_EQ(legacy->title, kHostile);
   EXPECT_TRUE(wait_until([&] { return changes > 0; })) << "no windows-changed push";
-  EXPECT_NE(native->path.find("gnome-calculator"), std::string::npos);
+  EXPECT_NE(native->path.find("gedit"), std::string::npos);
   const ScreenInfo screen = screens_main().front();
   EXPECT_EQ(screen.w, 1280);
   EXPECT_EQ(screen.h, 800);
@@ -133,11 +133,10 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   // for is minimised.
   desktop().minimize(native->hwnd);
   ASSERT_TRUE(wait_until([&] { return reason(native->hwnd) == Exclusion::minimised; }, 20s));
-  EXPECT_FALSE(listed("gnome-calculator"));
+  EXPECT_FALSE(listed("gedit"));
   EXPECT_TRUE(listed("xterm")) << "the other window was minimised too";
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
-  ASSERT_TRUE(wait_until([&] { return listed("gnome-calculator").has_value(); }, 20s))
-      << "not back";
+  ASSERT_TRUE(wait_until([&] { return listed("gedit").has_value(); }, 20s)) << "not back";
 
   // Put back: where it stood before.
   ASSERT_TRUE(desktop().put_back(legacy->hwnd, *legacy_own));
