@@ -1,9 +1,10 @@
 // The whole program on KWin (headless, run by scripts/with-kwin): the bar runs through XWayland,
-// a native Wayland GTK 4 window (gnome-calculator) and an XWayland terminal become tabs, and every
-// rectangle is read back from KWin itself (through the test's own KWin backend). A click on the
-// native tab places the window flush below the bar; it follows the bar when KWin moves the bar; a
-// move by hand detaches it; a minimised window's tab goes and comes back. A headless KWin has no
-// pointer, so the page clicks its own tabs, each when the step before it is seen done.
+// a native Wayland GTK 4 window (gnome-calculator) and an XWayland terminal become tabs, and
+// every rectangle is read back from KWin itself (through the test's own KWin backend). A click
+// on the native tab places the window flush below the bar; it follows the bar when KWin moves
+// the bar; a move by hand detaches it; a minimised window's tab goes and comes back. A headless
+// KWin has no pointer, so the page clicks its own tabs, each when the step before it is seen
+// done.
 #include <gtest/gtest.h>
 
 #include <csignal>

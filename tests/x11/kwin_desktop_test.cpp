@@ -1,5 +1,5 @@
 // The KWin backend on a headless KWin (Plasma's compositor, run by scripts/with-kwin): a native
-// Wayland GTK window and an XWayland one (xterm) are listed with their owners, placed below a
+// Wayland GTK 3 window (gedit) and an XWayland one (xterm) are listed with their owners, placed below a
 // bar's rectangle, followed, minimised and brought back, put back, pushed below a reserved top
 // strip and closed; every rectangle is read back from KWin through its scripts.
 #include <gtest/gtest.h>
