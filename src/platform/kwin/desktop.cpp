@@ -270,8 +270,9 @@ class KWinDesktop final : public Desktop {
     return std::nullopt;
   }
 
-  // Sets the frame and waits until KWin reports it there (a Wayland program takes it when it
-  // acknowledged it), or the limit passed: a program may refuse a size, which is its own.
+  // Sets the frame and waits until KWin reports it there, or where KWin put it instead (a
+  // window of one size only), or the limit passed: a program may refuse a size, which is its
+  // own.
   Status place(const Window& w, const Rect& want, bool activate) {
     Json args = rect_json(want);
     args["op"] = "place";
@@ -282,7 +283,7 @@ class KWinDesktop final : public Desktop {
     std::unique_lock lock(mu_);
     changed_.wait_for(lock, kSettleLimit, [&] {
       for (const auto& [id, now] : windows_)
-        if (now.uuid == w.uuid) return near(now.frame, want);
+        if (now.uuid == w.uuid) return near(now.frame, want) || now.frame == answer->frame;
       return true;  // gone: nothing to wait for
     });
     return ok();
