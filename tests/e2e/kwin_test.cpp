@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app_process.hpp"
+#include "desktop_frames.hpp"
 #include "platform/desktop.hpp"
 #include "runtime/main_thread.hpp"
 #include "spawned.hpp"
@@ -24,6 +25,9 @@ using nlohmann::json;
 using platform::desktop;
 using platform::Rect;
 using platform::WinInfo;
+using testing::describe;
+using testing::frame_is;
+using testing::listed;
 
 constexpr Rect kBar{100, 25, 900, 36};
 constexpr int kStep = 20;
@@ -38,12 +42,6 @@ const std::string kSteps = kStepHelpers + R"JS(
   })().catch((e) => report('uncaught', String(e)));
 )JS" + kWatch;
 
-std::string describe(const std::optional<Rect>& r) {
-  if (!r) return "none";
-  return std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->w) + "x" +
-         std::to_string(r->h);
-}
-
 class KWinBar : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,18 +54,6 @@ class KWinBar : public ::testing::Test {
   }
   void TearDown() override {
     if (HasFailure() && app_) print_run(*app_);
-  }
-
-  std::optional<WinInfo> listed(const std::string& process, const std::string& title = "") {
-    for (const WinInfo& w : desktop().windows())
-      if (w.process == process && (title.empty() || w.title == title)) return w;
-    return std::nullopt;
-  }
-  bool frame_is(std::int64_t hwnd, const std::function<bool(const Rect&)>& pred, const char* what) {
-    std::optional<Rect> last;
-    bool ok = wait_until([&] { return (last = desktop().frame(hwnd)) && pred(*last); }, 20s);
-    if (!ok) ADD_FAILURE() << what << ": at " << describe(last);
-    return ok;
   }
 
   bool wait_strip(const std::function<bool(const json&)>& pred, Clock::duration timeout = 30s) {

@@ -1,7 +1,7 @@
 // The KWin backend on a headless KWin (Plasma's compositor, run by scripts/with-kwin): a native
-// Wayland GTK 3 window (gedit) and an XWayland one (xterm) are listed with their owners, placed below a
-// bar's rectangle, followed, minimised and brought back, put back, pushed below a reserved top
-// strip and closed; every rectangle is read back from KWin through its scripts.
+// Wayland GTK 3 window (gedit) and an XWayland one (xterm) are listed with their owners, placed
+// below a bar's rectangle, followed, minimised and brought back, put back, pushed below a
+// reserved top strip and closed; every rectangle is read back from KWin through its scripts.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_frames.hpp"
 #include "platform/desktop.hpp"
 #include "platform/kwin/report.hpp"
 #include "platform/screens.hpp"
@@ -21,6 +22,8 @@ namespace lumbrex::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using lumbrex::testing::frame_is;
+using lumbrex::testing::listed;
 using lumbrex::testing::Spawned;
 using lumbrex::testing::wait_until;
 
@@ -39,26 +42,10 @@ class KWinDesktop : public ::testing::Test {
     runtime::mark_main_thread();
     runtime::set_main_app_ready();
   }
-  std::optional<WinInfo> listed(const std::string& process) {
-    for (const WinInfo& w : desktop().windows())
-      if (w.process == process) return w;
-    return std::nullopt;
-  }
   std::optional<Exclusion> reason(std::int64_t hwnd) {
     for (const auto& d : desktop().diagnose())
       if (d.hwnd == hwnd) return d.reason;
     return Exclusion::gone;
-  }
-  // Waits until the window's frame satisfies pred.
-  bool frame_is(std::int64_t hwnd, const std::function<bool(const Rect&)>& pred, const char* what) {
-    std::optional<Rect> last;
-    bool ok = wait_until([&] { return (last = desktop().frame(hwnd)) && pred(*last); }, 20s);
-    if (!ok)
-      ADD_FAILURE() << what << ": at "
-                    << (last ? std::to_string(last->x) + "," + std::to_string(last->y) + " " +
-                                   std::to_string(last->w) + "x" + std::to_string(last->h)
-                             : std::string("none"));
-    return ok;
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_frames.hpp"
 #include "platform/desktop.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/placement.hpp"
@@ -20,6 +21,8 @@ namespace lumbrex::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using lumbrex::testing::frame_is;
+using lumbrex::testing::listed;
 using lumbrex::testing::Spawned;
 using lumbrex::testing::wait_until;
 
@@ -34,22 +37,6 @@ class SwayDesktop : public ::testing::Test {
     // The test's thread plays the main thread, which the placement asks for the work area.
     runtime::mark_main_thread();
     runtime::set_main_app_ready();
-  }
-  std::optional<WinInfo> listed(const std::string& process) {
-    for (const WinInfo& w : desktop().windows())
-      if (w.process == process) return w;
-    return std::nullopt;
-  }
-  // Waits until the window's frame satisfies pred.
-  bool frame_is(std::int64_t hwnd, const std::function<bool(const Rect&)>& pred, const char* what) {
-    std::optional<Rect> last;
-    bool ok = wait_until([&] { return (last = desktop().frame(hwnd)) && pred(*last); }, 20s);
-    if (!ok)
-      ADD_FAILURE() << what << ": at "
-                    << (last ? std::to_string(last->x) + "," + std::to_string(last->y) + " " +
-                                   std::to_string(last->w) + "x" + std::to_string(last->h)
-                             : std::string("none"));
-    return ok;
   }
 };
 

@@ -178,12 +178,7 @@ class KWinDesktop final : public Desktop {
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
     if (!now) return fail(kGone);
-    logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) + " actual=(x" +
-                                 num(now->x) + " y" + num(now->y) + " w" + num(now->w) + " h" +
-                                 num(now->h) + ") bottom=" + num(now->y + now->h));
-    if (auto nh = overshoot_height(target_bottom, *now)) {
-      logger::log_line("INFO", "place fill clamp: " + num(now->y + now->h) + " > " +
-                                   num(target_bottom) + " -> h=" + num(*nh));
+    if (auto nh = fill_clamp(target_bottom, *now)) {
       return place(*w, {now->x, now->y, now->w, *nh}, false);
     }
     return ok();
