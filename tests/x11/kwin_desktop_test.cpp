@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,9 @@ class KWinDesktop : public ::testing::Test {
 
 TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowTheStripAndClose) {
   ASSERT_EQ(desktop().name(), "kwin");
-  std::atomic<int> changes{0};
-  watch_windows([&] { ++changes; });
+  // The backend outlives the test, and so does what it calls.
+  auto changes = std::make_shared<std::atomic<int>>(0);
+  watch_windows([changes] { ++*changes; });
   Spawned gtk({"env", "GDK_BACKEND=wayland", "gedit", "--new-window"});
   Spawned xterm({"xterm", "-T", kHostile, "-e", "sleep", "600"});
   ASSERT_TRUE(gtk.ok() && xterm.ok());
@@ -63,7 +65,7 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   EXPECT_GE(native->hwnd, kwin::Ids::kWaylandBase) << "a native window has no X id";
   EXPECT_LT(legacy->hwnd, kwin::Ids::kWaylandBase) << "an XWayland window is named by its X id";
   EXPECT_EQ(legacy->title, kHostile);
-  EXPECT_TRUE(wait_until([&] { return changes > 0; })) << "no windows-changed push";
+  EXPECT_TRUE(wait_until([&] { return *changes > 0; })) << "no windows-changed push";
   EXPECT_NE(native->path.find("gedit"), std::string::npos);
   const ScreenInfo screen = screens_main().front();
   EXPECT_EQ(screen.w, 1280);
