@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop_frames.hpp"
@@ -126,6 +127,26 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   EXPECT_TRUE(listed("xterm")) << "the other window was minimised too";
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
   ASSERT_TRUE(wait_until([&] { return listed("gedit").has_value(); }, 20s)) << "not back";
+
+  // Operations from several threads at once each reach their own window (every script takes
+  // whichever is waiting, and its answer finds its caller).
+  {
+    std::atomic<int> failed{0};
+    auto mover = [&](std::int64_t hwnd, int x) {
+      return std::thread([&failed, hwnd, x] {
+        for (int i = 0; i < 6; ++i)
+          if (!desktop().put_back(hwnd, {x + 10 * i, 100 + 10 * i, 400, 300})) ++failed;
+      });
+    };
+    std::thread a = mover(native->hwnd, 20), b = mover(legacy->hwnd, 500);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed, 0);
+    frame_is(
+        native->hwnd, [](const Rect& r) { return r.x == 70 && r.y == 150; }, "parallel");
+    frame_is(
+        legacy->hwnd, [](const Rect& r) { return r.x == 550 && r.y == 150; }, "parallel");
+  }
 
   // Put back: where it stood before.
   ASSERT_TRUE(desktop().put_back(legacy->hwnd, *legacy_own));

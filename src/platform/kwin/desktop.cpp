@@ -285,8 +285,11 @@ class KWinDesktop final : public Desktop {
   }
 
   // Runs one operation through a script of its own, which takes its arguments from us, and
-  // waits for its answer.
+  // waits for its answer. One at a time: a script cannot tell which operation is its own, and
+  // one that took another's work and was unloaded once its own answer came (from the other
+  // script) would lose that work.
   Result<Answer> act(Json args) {
+    std::lock_guard one_at_a_time(act_mu_);
     std::uint64_t token = 0;
     {
       std::lock_guard lock(mu_);
@@ -377,6 +380,7 @@ class KWinDesktop final : public Desktop {
   std::unique_ptr<Bus> bus_;
   ScriptFiles files_;
   std::string watch_plugin_;
+  std::mutex act_mu_;  // held for a whole operation
   std::mutex mu_;
   std::condition_variable changed_;                       // a report, an answer, or the end
   std::vector<std::pair<std::int64_t, Window>> windows_;  // front-most first
