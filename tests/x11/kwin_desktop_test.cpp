@@ -85,17 +85,18 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
         return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && std::abs(r.w - legacy_own->w) < kStep;
       },
       "keep");
+  // The native program takes its new frame a moment later: the place returns once it did (the
+  // bar takes the frame it reads then for the one it attached).
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "fill", "left"));
+  const int bottom = static_cast<int>(screen.work_y + screen.work_h);
+  const auto filled = desktop().frame(native->hwnd);
+  ASSERT_TRUE(filled);
+  EXPECT_TRUE(filled->x == kBar.x && filled->y == kBar.y + kBar.h - 2 && filled->w <= kBar.w &&
+              filled->w > kBar.w - kStep && filled->y + filled->h <= bottom &&
+              filled->y + filled->h > bottom - kStep)
+      << "fill: at " << testing::describe(filled);
   EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == native->hwnd; }))
       << "the activated window is not the front-most";
-  const int bottom = static_cast<int>(screen.work_y + screen.work_h);
-  frame_is(
-      native->hwnd,
-      [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && r.w <= kBar.w &&
-               r.w > kBar.w - kStep && r.y + r.h <= bottom && r.y + r.h > bottom - kStep;
-      },
-      "fill");
 
   // A window of one size only is moved as it is.
   Spawned fixed({lumbrex::testing::testwin_path().string(), "--title", "fixed", "--size", "300x200",

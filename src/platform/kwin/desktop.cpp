@@ -265,9 +265,9 @@ class KWinDesktop final : public Desktop {
     return std::nullopt;
   }
 
-  // Sets the frame and waits until KWin reports it there, or where KWin put it instead (a
-  // window of one size only), or the limit passed: a program may refuse a size, which is its
-  // own.
+  // Sets the frame and waits until KWin reports it there, or where KWin put it instead at once
+  // (a window of one size only), or the limit passed: a program may refuse a size, which is its
+  // own. A Wayland window reads back its old frame until its program took the new one.
   Status place(const Window& w, const Rect& want, bool activate) {
     Json args = rect_json(want);
     args["op"] = "place";
@@ -275,10 +275,12 @@ class KWinDesktop final : public Desktop {
     args["activate"] = activate;
     auto answer = act(args);
     if (!answer) return fail(answer.error());
+    const bool put_elsewhere = answer->frame && !(*answer->frame == w.frame);
     std::unique_lock lock(mu_);
     changed_.wait_for(lock, kSettleLimit, [&] {
       for (const auto& [id, now] : windows_)
-        if (now.uuid == w.uuid) return near(now.frame, want) || now.frame == answer->frame;
+        if (now.uuid == w.uuid)
+          return near(now.frame, want) || (put_elsewhere && now.frame == answer->frame);
       return true;  // gone: nothing to wait for
     });
     return ok();
