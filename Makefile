@@ -46,12 +46,14 @@ test-unit:
 test-js:
 	@if [ -f package.json ]; then npm test; fi
 
-# The i3 IPC backend on sway runs inside a headless sway, as a user made for it; the gnome one
-# inside a headless GNOME Shell: with our extension, without it, and with it installed but off.
+# The i3 IPC backend on sway runs inside a headless sway, as a user made for it; the KWin
+# backend inside a headless KWin; the gnome one inside a headless GNOME Shell: with our
+# extension, without it, and with it installed but off.
 test-x11:
 	@if [ -x $(BUILD)/x11_tests ]; then \
 		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 && \
 		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*' && \
+		./scripts/with-kwin -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='KWinDesktop.*' && \
 		./scripts/with-gnome-shell -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='GnomeDesktop.*' && \
 		./scripts/with-gnome-shell --no-extension -- $(BUILD)/x11_tests --gtest_brief=1 \
 			--gtest_filter='GnomeDesktop.*' && \
@@ -71,11 +73,13 @@ SWAY_E2E := SwayBar.*
 BLIND_E2E := WaylandWithoutControl.*
 # GNOME Shell drives the windows through our extension, in a headless shell of its own.
 GNOME_E2E := GnomeBar.*:GnomeWithoutExtension.*
+# KWin runs scripts of ours that report the windows and move them.
+KWIN_E2E := KWinBar.*
 
 test-e2e:
 	@if [ -x $(BUILD)/e2e_tests ]; then \
 		./scripts/with-display -- $(BUILD)/e2e_tests --gtest_brief=1 \
-			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E):$(GNOME_E2E) && \
+			--gtest_filter=-$(FLUXBOX_E2E):$(I3_E2E):$(SWAY_E2E):$(KWIN_E2E):$(GNOME_E2E) && \
 		./scripts/with-display --wm fluxbox -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter=$(FLUXBOX_E2E) && \
 		./scripts/with-display --wm xfwm4 -- $(BUILD)/e2e_tests --gtest_brief=1 \
@@ -85,6 +89,7 @@ test-e2e:
 		./scripts/with-sway -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(SWAY_E2E)' && \
 		./scripts/with-sway --no-ipc -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter='$(BLIND_E2E)' && \
+		./scripts/with-kwin -- $(BUILD)/e2e_tests --gtest_brief=1 --gtest_filter='$(KWIN_E2E)' && \
 		./scripts/with-gnome-shell -- $(BUILD)/e2e_tests --gtest_brief=1 \
 			--gtest_filter='$(GNOME_E2E)' && \
 		./scripts/with-gnome-shell --no-extension -- $(BUILD)/e2e_tests --gtest_brief=1 \

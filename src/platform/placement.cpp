@@ -103,18 +103,24 @@ Status X11Desktop::place_below(std::int64_t target, const Rect& bar, bool activa
     const int target_bottom = want.y + want.h;
     std::this_thread::sleep_for(kSettleTime);
     if (auto a = get_rect(target)) {
-      logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) + " actual=(x" +
-                                   num(a->x) + " y" + num(a->y) + " w" + num(a->w) + " h" +
-                                   num(a->h) + ") bottom=" + num(a->y + a->h));
-      if (auto nh = overshoot_height(target_bottom, *a)) {
+      if (auto nh = fill_clamp(target_bottom, *a)) {
         set_frame_size(*x, *t, {want.w, *nh});
-        logger::log_line("INFO", "place fill clamp: " + num(a->y + a->h) + " > " +
-                                     num(target_bottom) + " -> h=" + num(*nh));
         await_applied(target, a, {std::nullopt, Size{want.w, *nh}});
       }
     }
   }
   return ok();
+}
+
+std::optional<int> fill_clamp(int target_bottom, const Rect& a) {
+  logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) + " actual=(x" +
+                               num(a.x) + " y" + num(a.y) + " w" + num(a.w) + " h" + num(a.h) +
+                               ") bottom=" + num(a.y + a.h));
+  auto nh = overshoot_height(target_bottom, a);
+  if (nh)
+    logger::log_line("INFO", "place fill clamp: " + num(a.y + a.h) + " > " + num(target_bottom) +
+                                 " -> h=" + num(*nh));
+  return nh;
 }
 
 Status X11Desktop::put_back(std::int64_t hwnd, const Rect& place) {

@@ -18,6 +18,10 @@ Status place_below(std::int64_t target, std::int64_t bar, bool activate,
 // area under the bar (through the main-thread bridge), at least 120 high.
 Rect content_region(const Rect& bar);
 
+// After a filled window was placed: logs where it came to, and the height to shrink it to when
+// its bottom went past target_bottom (a program with size steps rounds up), or none.
+std::optional<int> fill_clamp(int target_bottom, const Rect& actual);
+
 // place_below, then the target's frame as it reads back. bar is the calling bar's X id.
 Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align);

@@ -85,9 +85,6 @@ class GnomeBar : public ::testing::Test {
   bool wait_strip(const std::function<bool(const json&)>& pred, Clock::duration timeout = 30s) {
     return test::wait_strip(*app_, pred, timeout).has_value();
   }
-  static const json* tab(const json& snap, const std::string& label) {
-    return strip_tab(snap, label);
-  }
 
   TempHome home_;
   std::unique_ptr<ShellBus> bus_;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "screen_capture.hpp"
+#include "strip.hpp"
 
 namespace lumbrex::test {
 
@@ -27,82 +27,6 @@ using platform::i3ipc::Socket;
 
 inline constexpr int kBarX = 100, kBarY = 25, kBarW = 900, kBarH = 36;
 inline constexpr int kStep = 20;  // more than xterm's character cell in either direction
-
-// Where the tabs and the top-dock button are, whenever that changes.
-inline const std::string kWatch = R"JS(
-  await watch('strip', () => ({
-    tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => ({
-      label: t.querySelector('.lbl').textContent,
-      cls: t.className,
-      at: centre(t),
-      close: centre(t.querySelector('.tclose')),
-    })),
-    dockT: centre(document.getElementById('dockT')),
-  }));
-)JS";
-
-// The page's own clicks, for a compositor without a pointer: the native tab at once; the top
-// dock and the terminal's minimise (the close button of "Term · legacy", whose program
-// minimises) once the native tab shows it was detached by hand. (The watch never returns: the
-// steps run beside it.)
-inline std::string steps_attach_dock_minimise(const std::string& native_tab) {
-  return R"JS(
-  const tabOf = (label) =>
-    [...document.querySelectorAll('#tabs .tab')].find((t) => t.querySelector('.lbl').textContent === label);
-  const until = async (pred) => {
-    for (let v = pred(); ; v = pred()) {
-      if (v) return v;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
-  const nativeTab = )JS" +
-         json(native_tab).dump() + R"JS(;
-  (async () => {
-    (await until(() => tabOf(nativeTab))).click();
-    await until(() => tabOf(nativeTab)?.className.includes('detached'));
-    document.getElementById('dockT').click();
-    (await until(() => tabOf('Term · legacy'))).querySelector('.tclose').click();
-  })().catch((e) => report('uncaught', String(e)));
-)JS" + kWatch;
-}
-
-// The page's latest strip report in the run's log.
-inline std::optional<json> latest_strip(const AppProcess& app) {
-  std::optional<json> latest;
-  const std::string key = "[e2e] strip=";
-  for (const auto& line : app.log_lines()) {
-    auto at = line.find(key);
-    if (at == std::string::npos) continue;
-    auto v = json::parse(line.substr(at + key.size()), nullptr, false);
-    if (v.is_object() && v.contains("ok") && v["ok"].is_object()) latest = v["ok"];
-  }
-  return latest;
-}
-inline std::optional<json> wait_strip(const AppProcess& app,
-                                      const std::function<bool(const json&)>& pred,
-                                      Clock::duration timeout = 30s) {
-  std::optional<json> latest;
-  bool ok = wait_until([&] { return (latest = latest_strip(app)) && pred(*latest); }, timeout);
-  if (!ok && latest) std::cerr << "last strip: " << latest->dump() << "\n";
-  return ok ? latest : std::nullopt;
-}
-// The tab with this label in a strip report, or null.
-inline const json* strip_tab(const json& snap, const std::string& label) {
-  for (const auto& t : snap["tabs"])
-    if (t["label"] == label) return &t;
-  return nullptr;
-}
-
-// Waits until the page holds the attached window (its tab active, not detached): a bar moved
-// before then has nothing to take along.
-inline bool wait_held(const AppProcess& app, const std::string& label) {
-  return wait_strip(app,
-                    [&](const json& s) {
-                      const json* t = strip_tab(s, label);
-                      return t && (*t)["cls"] == "tab active";
-                    })
-      .has_value();
-}
 
 inline std::string describe(const std::optional<Con>& c) {
   if (!c) return "none";
@@ -156,9 +80,6 @@ class IpcBar : public ::testing::Test {
   std::optional<json> wait_strip(const std::function<bool(const json&)>& pred,
                                  Clock::duration timeout = 30s) {
     return test::wait_strip(*app_, pred, timeout);
-  }
-  static const json* tab(const json& snap, const std::string& label) {
-    return strip_tab(snap, label);
   }
   void click(const Con& bar, const json& at, int button = 1) {
     ASSERT_TRUE(testing::run_xdotool(

@@ -21,6 +21,8 @@ namespace lumbrex::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using lumbrex::testing::frame_is;
+using lumbrex::testing::listed;
 using lumbrex::testing::Spawned;
 using lumbrex::testing::wait_until;
 

@@ -185,12 +185,7 @@ class I3Desktop final : public Desktop {
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
     if (!now) return fail(kGone);
-    logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) + " actual=(x" +
-                                 num(now->x) + " y" + num(now->y) + " w" + num(now->w) + " h" +
-                                 num(now->h) + ") bottom=" + num(now->y + now->h));
-    if (auto nh = overshoot_height(target_bottom, *now)) {
-      logger::log_line("INFO", "place fill clamp: " + num(now->y + now->h) + " > " +
-                                   num(target_bottom) + " -> h=" + num(*nh));
+    if (auto nh = fill_clamp(target_bottom, *now)) {
       // i3 resizes a floating window from its top-left corner, which stays where it is.
       return run(resize_command(c.con_id, now->w, *nh));
     }

@@ -1,7 +1,411 @@
 #include "platform/kwin/desktop.hpp"
 
-namespace lumbrex::platform::kwin {
+#include <pthread.h>
+#include <unistd.h>
 
-Result<std::unique_ptr<Desktop>> open_desktop() { return fail("not available yet"); }
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "logger/format.hpp"
+#include "logger/log.hpp"
+#include "platform/below_geometry.hpp"
+#include "platform/kwin/bus.hpp"
+#include "platform/kwin/report.hpp"
+#include "platform/kwin/script_files.hpp"
+#include "platform/placement.hpp"
+#include "platform/process_info.hpp"
+#include "platform/reserve_rules.hpp"
+
+namespace lumbrex::platform::kwin {
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// KWin answers a script's load, run and report in a few milliseconds; a loaded machine may
+// take far longer, a KWin that hangs never answers.
+constexpr auto kAnswerLimit = 3s;
+// A Wayland window takes a new frame when its program acknowledged it: the change is waited for.
+constexpr auto kSettleLimit = 1s;
+constexpr int kSizeStep = 32;  // more than any terminal's character cell
+// The pages hear of a burst of changes once, at most this often.
+constexpr auto kChangeGap = 16ms;
+const char* const kNotFound = "대상 창을 찾을 수 없습니다";
+const char* const kGone = "대상 창이 이미 닫혔습니다";
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+Json rect_json(const Rect& r) { return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
+
+// What the pages show for what KWin refused, by the script's code.
+std::string refusal_text(const std::string& code) {
+  if (code == "gone") return kGone;
+  return "대상 창을 제어할 수 없습니다: KWin " + code;
+}
+
+// Whether frame is at want: its corner exactly, its size less at most a program's size step.
+bool near(const Rect& frame, const Rect& want) {
+  return frame.x == want.x && frame.y == want.y && std::abs(frame.w - want.w) < kSizeStep &&
+         std::abs(frame.h - want.h) < kSizeStep;
+}
+
+class KWinDesktop final : public Desktop {
+ public:
+  ~KWinDesktop() override {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (notifier_.joinable()) notifier_.join();
+    if (bus_ && !watch_plugin_.empty()) bus_->unload(watch_plugin_);
+    bus_.reset();
+    if (!files_.dir.empty()) remove_run_dir(getpid());
+  }
+
+  Status start() {
+    auto bus = Bus::open({.report = [this](const std::string& t) { on_report(t); },
+                          .take = [this] { return take(); },
+                          .done = [this](const std::string& t) { on_done(t); }});
+    if (!bus) return fail(bus.error());
+    bus_ = std::move(*bus);
+    // Watching scripts that ended runs left loaded (a process never unloads its own: the
+    // backend lives until the process ends) go first.
+    for (pid_t ended : ended_runs()) {
+      bus_->unload(watch_plugin(ended));
+      remove_run_dir(ended);
+    }
+    auto files = write_script_files(bus_->unique_name());
+    if (!files) return fail(files.error());
+    files_ = *files;
+    const std::string plugin = watch_plugin(getpid());
+    if (Status s = bus_->run_script(files_.watch, plugin); !s) return s;
+    watch_plugin_ = plugin;
+    std::unique_lock lock(mu_);
+    if (!changed_.wait_for(lock, kAnswerLimit, [this] { return reports_ > 0; }))
+      return fail("KWin ran our script, which never reported");
+    return ok();
+  }
+
+  std::string name() const override { return "kwin"; }
+
+  void watch(std::function<void()> on_change) override {
+    {
+      std::lock_guard lock(mu_);
+      on_change_ = std::move(on_change);
+    }
+    std::call_once(watch_started_, [this] { notifier_ = std::thread([this] { notify_loop(); }); });
+  }
+
+  bool controllable() override {
+    std::lock_guard lock(mu_);
+    return reports_ > 0;
+  }
+
+  std::vector<WinInfo> windows() override {
+    std::vector<WinInfo> out;
+    for (const auto& [id, w] : snapshot()) {
+      if (exclusion(w, own_pid())) continue;
+      const ProcessInfo owner = process_info(w.pid);
+      if (!owner.name) continue;
+      out.push_back({id, w.caption, w.pid, *owner.name, owner.path,
+                     !w.desktop_file.empty() ? w.desktop_file : w.resource_class});
+    }
+    return out;
+  }
+
+  std::vector<Shown> shown() override {
+    std::vector<Shown> out;
+    for (const auto& [id, w] : snapshot())
+      if (w.x11_id && !exclusion(w, own_pid())) out.push_back({w.x11_id, w.pid, w.frame});
+    return out;
+  }
+
+  std::optional<Rect> frame(std::int64_t hwnd) override {
+    auto w = find(hwnd);
+    return w ? std::optional<Rect>(w->frame) : std::nullopt;
+  }
+
+  std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
+    auto w = find(hwnd);
+    return w && w->pid ? std::optional<std::uint32_t>(w->pid) : std::nullopt;
+  }
+
+  std::string describe(std::int64_t hwnd) override {
+    auto w = find(hwnd);
+    if (!w) return "(not a window)";
+    const std::string owner = process_info(w->pid).name.value_or(w->resource_class);
+    return "title='" + logger::outside_field(w->caption) + "' owner='" +
+           logger::outside_field(owner) + "' pid=" + (w->pid ? num(w->pid) : std::string("-1"));
+  }
+
+  std::vector<WindowDiagnosis> diagnose() override {
+    std::vector<WindowDiagnosis> out;
+    for (const auto& [id, w] : snapshot()) {
+      WindowDiagnosis d;
+      d.hwnd = id;
+      d.pid = w.pid;
+      d.reason = exclusion(w, own_pid());
+      std::optional<std::string> name;
+      if (w.pid) name = process_info(w.pid).name;
+      if (!d.reason && !name) d.reason = Exclusion::no_owner_name;
+      d.process = name.value_or(w.resource_class);
+      d.title = w.caption.empty() ? d.process : w.caption;
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+  Status place_below(std::int64_t target, const Rect& bar, bool activate,
+                     const std::string& size_mode, const std::string& align) override {
+    auto w = find(target);
+    if (!w) return fail(kGone);
+    // A minimised window that only follows the bar stays hidden where it is.
+    if (w->minimized && !activate) return ok();
+    const bool fill = size_mode_from(size_mode) == SizeMode::fill;
+    const Rect want = fill ? content_region(bar)
+                           : Rect{keep_x(bar, w->frame.w, align_from(align)), top_below(bar),
+                                  w->frame.w, w->frame.h};
+    if (Status s = place(*w, want, activate); !s) return s;
+    if (!fill) return ok();
+    // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
+    // edge back when it went past the work area.
+    const int target_bottom = want.y + want.h;
+    auto now = frame(target);
+    if (!now) return fail(kGone);
+    if (auto nh = fill_clamp(target_bottom, *now)) {
+      return place(*w, {now->x, now->y, now->w, *nh}, false);
+    }
+    return ok();
+  }
+
+  Status put_back(std::int64_t hwnd, const Rect& place_to) override {
+    auto w = find(hwnd);
+    if (!w) return fail("the window is gone");
+    return place(*w, place_to, false);
+  }
+
+  Status request_close(std::int64_t hwnd) override {
+    auto w = find(hwnd);
+    if (!w) return fail(kNotFound);
+    auto answer = act({{"op", "close"}, {"id", w->uuid}});
+    if (!answer) return fail(answer.error());
+    return ok();
+  }
+
+  void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
+
+  void minimize_all(const std::vector<std::int64_t>& hwnds) override {
+    Json ids = Json::array();
+    for (std::int64_t h : hwnds)
+      if (auto w = find(h)) ids.push_back(w->uuid);
+    if (ids.empty()) return;
+    auto answer = act({{"op", "minimize"}, {"ids", ids}});
+    if (!answer) logger::log_line("WARN", "minimize: " + answer.error());
+  }
+
+  std::vector<ScreenInfo> screens() override {
+    std::lock_guard lock(mu_);
+    return screens_;
+  }
+
+  // Our bars are XWayland windows without a strut (which KWin would keep only for its own
+  // docks' kind): the windows that fill the work area from its top are moved below the strip,
+  // as on X11, through KWin so that Wayland windows are moved too.
+  void keep_strips(const std::vector<Strip>& held) override {
+    if (held.empty()) return;
+    const auto list = screens();
+    const auto now = reserve::Clock::now();
+    throttle_.expire(now);
+    for (const auto& [id, w] : snapshot()) {
+      if (exclusion(w, own_pid())) continue;
+      const ScreenInfo* d = reserve::display_of_window(list, w.frame);
+      if (!d) continue;
+      auto entry = std::find_if(held.begin(), held.end(),
+                                [&](const Strip& s) { return s.display.id == d->id; });
+      if (entry == held.end() || !reserve::under_strip(w.frame, *d, entry->thick)) continue;
+      const auto verdict =
+          throttle_.admit(reserve::Throttle::key(static_cast<std::uint32_t>(id), w.pid), now);
+      if (verdict == reserve::Throttle::Verdict::skip) continue;
+      const std::string who = "clamp win=" + num(id);
+      if (verdict == reserve::Throttle::Verdict::push_and_warn)
+        logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
+      const auto to = reserve::push_target(*d, entry->thick);
+      const Rect want = rect_from_bounds(to.x, to.y, to.w, to.h);
+      if (Status s = place(w, want, false); !s) {
+        logger::log_line("WARN", who + ": " + s.error());
+        continue;
+      }
+      logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + reserve::shortest(to.x) +
+                                   "," + reserve::shortest(to.y) + "," + reserve::shortest(to.w) +
+                                   "," + reserve::shortest(to.h) + ")");
+    }
+  }
+
+  // KWin follows our XWayland windows' own X moves, as any X window manager does.
+  void place_own(std::int64_t, const Rect&) override {}
+
+ private:
+  static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
+
+  std::vector<std::pair<std::int64_t, Window>> snapshot() {
+    std::lock_guard lock(mu_);
+    return windows_;
+  }
+
+  std::optional<Window> find(std::int64_t hwnd) {
+    std::lock_guard lock(mu_);
+    for (const auto& [id, w] : windows_)
+      if (id == hwnd) return w;
+    return std::nullopt;
+  }
+
+  // Sets the frame and waits until KWin reports it there, or where KWin put it instead at once
+  // (a window of one size only), or the limit passed: a program may refuse a size, which is its
+  // own. A Wayland window reads back its old frame until its program took the new one.
+  Status place(const Window& w, const Rect& want, bool activate) {
+    Json args = rect_json(want);
+    args["op"] = "place";
+    args["id"] = w.uuid;
+    args["activate"] = activate;
+    auto answer = act(args);
+    if (!answer) return fail(answer.error());
+    const bool put_elsewhere = answer->frame && !(*answer->frame == w.frame);
+    std::unique_lock lock(mu_);
+    changed_.wait_for(lock, kSettleLimit, [&] {
+      for (const auto& [id, now] : windows_)
+        if (now.uuid == w.uuid)
+          return near(now.frame, want) || (put_elsewhere && now.frame == answer->frame);
+      return true;  // gone: nothing to wait for
+    });
+    return ok();
+  }
+
+  // Runs one operation through a script of its own, which takes its arguments from us, and
+  // waits for its answer. One at a time: a script cannot tell which operation is its own, and
+  // one that took another's work and was unloaded once its own answer came (from the other
+  // script) would lose that work.
+  Result<Answer> act(Json args) {
+    std::lock_guard one_at_a_time(act_mu_);
+    std::uint64_t token = 0;
+    {
+      std::lock_guard lock(mu_);
+      token = ++next_token_;
+      args["token"] = token;
+      pending_.emplace_back(token, args.dump());
+    }
+    const std::string plugin = "lumbrex-act-" + num(getpid()) + "-" + num(token);
+    Status ran = bus_->run_script(files_.act, plugin);
+    std::optional<Answer> answer;
+    {
+      std::unique_lock lock(mu_);
+      if (ran) changed_.wait_for(lock, kAnswerLimit, [&] { return answers_.contains(token); });
+      if (auto it = answers_.find(token); it != answers_.end()) {
+        answer = it->second;
+        answers_.erase(it);
+      } else {
+        std::erase_if(pending_, [&](const auto& p) { return p.first == token; });
+      }
+    }
+    if (ran) bus_->unload(plugin);
+    if (!ran) return fail("대상 창을 제어할 수 없습니다: " + ran.error());
+    if (!answer) return fail("대상 창을 제어할 수 없습니다: KWin did not answer");
+    if (answer->error) {
+      logger::log_line("WARN", "KWin refused " + args.value("op", "") + ": " + *answer->error);
+      return fail(refusal_text(*answer->error));
+    }
+    return *answer;
+  }
+
+  // On the bus thread.
+  std::string take() {
+    std::lock_guard lock(mu_);
+    if (pending_.empty()) return "{}";
+    std::string next = std::move(pending_.front().second);
+    pending_.pop_front();
+    return next;
+  }
+
+  void on_done(const std::string& text) {
+    auto answer = decode_answer(text);
+    if (!answer) {
+      logger::log_line("WARN", "KWin script answer: " + answer.error());
+      return;
+    }
+    {
+      std::lock_guard lock(mu_);
+      answers_[answer->token] = *answer;
+    }
+    changed_.notify_all();
+  }
+
+  void on_report(const std::string& text) {
+    auto report = decode_report(text);
+    if (!report) {
+      logger::log_line("WARN", "KWin script report: " + report.error());
+      return;
+    }
+    {
+      std::lock_guard lock(mu_);
+      ids_.keep_only(report->windows);
+      windows_.clear();
+      for (Window& w : report->windows) windows_.emplace_back(ids_.of(w), std::move(w));
+      screens_ = std::move(report->screens);
+      ++reports_;
+    }
+    changed_.notify_all();
+  }
+
+  void notify_loop() {
+    pthread_setname_np(pthread_self(), "lumbrex-kwin-ch");
+    std::unique_lock lock(mu_);
+    std::uint64_t heard = reports_;
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || reports_ != heard; });
+      if (stop_) return;
+      // The rest of a burst comes within the gap and is told with it.
+      changed_.wait_for(lock, kChangeGap, [&] { return stop_; });
+      if (stop_) return;
+      heard = reports_;
+      auto f = on_change_;
+      lock.unlock();
+      if (f) logger::run_logging_exceptions("KWin change", f);
+      lock.lock();
+    }
+  }
+
+  std::unique_ptr<Bus> bus_;
+  ScriptFiles files_;
+  std::string watch_plugin_;
+  std::mutex act_mu_;  // held for a whole operation
+  std::mutex mu_;
+  std::condition_variable changed_;                       // a report, an answer, or the end
+  std::vector<std::pair<std::int64_t, Window>> windows_;  // front-most first
+  std::vector<ScreenInfo> screens_;
+  Ids ids_;
+  std::uint64_t reports_ = 0;
+  std::deque<std::pair<std::uint64_t, std::string>> pending_;  // token, arguments
+  std::map<std::uint64_t, Answer> answers_;
+  std::uint64_t next_token_ = 0;
+  std::function<void()> on_change_;
+  bool stop_ = false;
+  std::once_flag watch_started_;
+  std::thread notifier_;
+  reserve::Throttle throttle_;  // keep_strips runs on the reservation watcher's thread only
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Desktop>> open_desktop() {
+  auto d = std::make_unique<KWinDesktop>();
+  if (Status s = d->start(); !s) return fail(s.error());
+  return std::unique_ptr<Desktop>(std::move(d));
+}
 
 }  // namespace lumbrex::platform::kwin
