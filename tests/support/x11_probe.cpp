@@ -127,6 +127,42 @@ void Probe::destroy(std::int64_t id) {
   xcb_flush(c_);
 }
 
+bool Probe::sync_window_manager() {
+  const xcb_window_t w = xcb_generate_id(c_);
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  to_root(w, "_NET_REQUEST_FRAME_EXTENTS", {});
+  const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+  const bool answered = wait_until([&] { return !property32(w, extents).empty(); });
+  xcb_destroy_window(c_, w);
+  xcb_flush(c_);
+  return answered;
+}
+
+bool Probe::frames_at_rest() {
+  const xcb_atom_t wm_state = atom("WM_STATE");
+  for (std::uint32_t id : property32(root_, atom("_NET_CLIENT_LIST"))) {
+    xcb_window_t frame = id;
+    for (;;) {
+      Freed tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, frame), nullptr));
+      if (!tree) break;  // gone meanwhile: the next look has a new list
+      if (tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) break;
+      frame = tree->parent;
+    }
+    if (frame == id) continue;  // not framed: nothing to animate
+    Freed attrs(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, frame), nullptr));
+    Freed outer(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, frame), nullptr));
+    Freed inner(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, id), nullptr));
+    if (!attrs || !outer || !inner) continue;
+    const bool shown = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    const auto state = property32(id, wm_state);
+    const bool iconic = !state.empty() && state[0] == 3;
+    if (iconic && shown) return false;
+    if (shown && outer->height < inner->height) return false;
+  }
+  return true;
+}
+
 void Probe::minimize(std::int64_t id) { to_root(id, "WM_CHANGE_STATE", {3 /* IconicState */}); }
 
 void Probe::to_root(std::int64_t window, const std::string& type,

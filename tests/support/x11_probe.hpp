@@ -38,6 +38,15 @@ class Probe {
   bool has_state(std::int64_t id, const std::string& state);  // e.g. "_NET_WM_STATE_HIDDEN"
   bool exists(std::int64_t id);
 
+  // A round trip through the window manager: true once it has handled every request this probe
+  // sent before the call. It answers _NET_REQUEST_FRAME_EXTENTS for a window of the probe's in
+  // the order it reads its events, as i3's test suite uses its sync message.
+  bool sync_window_manager();
+  // Whether no managed window's frame is in the middle of a minimise or restore animation
+  // (openbox shrinks the frame to its title bar and moves it for a tenth of a second or so):
+  // a frame is shown exactly when its window is not minimised, at its full height.
+  bool frames_at_rest();
+
   // An id that names no window and, being from this connection's own range, never will while
   // the probe lives (the server hands a closed client's ids to the next one).
   std::int64_t unused_id() { return xcb_generate_id(c_); }

@@ -127,8 +127,15 @@ TEST_F(WindowModel, AgreesWithAFreshReadThroughChurn) {
   }
   probe.set_current_desktop(0);
 
-  // At rest the model answers from what it holds.
-  ASSERT_TRUE(wait_until([] { return bool(agrees_with_fresh_read()); }, 20s));
+  // At rest the model answers from what it holds: once the window manager has handled every
+  // request and ended the minimise and restore animations it started (each moves a frame for a
+  // while after the model already agrees).
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return probe.sync_window_manager() && probe.frames_at_rest() &&
+               bool(agrees_with_fresh_read());
+      },
+      20s));
   auto before = model::counters();
   for (int i = 0; i < 5; ++i) (void)platform::list_windows_main();
   auto after = model::counters();
