@@ -42,8 +42,18 @@ PushOutcome push_down(const X11& x, const Target& target, const PushTarget& to) 
 
   const auto before = get_rect(id);
   set_all(x, *t, tx, ty, size);
-  const auto back = settled(id, before, want);
+  auto back = settled(id, before, want);
   if (!back) return {.gone = true};
+  // The size asked for is the client's, worked out from the edges it had. A window manager gives
+  // a released maximised window its borders back in its own time, sometimes after the state
+  // already reads normal: the window then comes out larger than the strip leaves. Ask again
+  // with the edges it has now.
+  if (auto now = find_window(x, id); now && now->edges != t->edges) {
+    t = now;
+    set_all(x, *t, tx, ty, size);
+    back = settled(id, back, want);
+    if (!back) return {.gone = true};
+  }
   PushOutcome out;
   if (std::abs(back->h - size.h) > kHeightTolerance) {
     set_frame_size(x, *t, {size.w - kShrinkStep, size.h - kShrinkStep});

@@ -1,5 +1,6 @@
 #include "platform/reserve.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/connection.hpp"
@@ -39,12 +40,24 @@ class Reserve : public X11Test {
         },
         5s));
   }
-  void TearDown() override { desktop_.reset(); }
+  // The reservations live as long as the process: once the test's bars are gone, a tick drops
+  // what they held, so that a later test whose bar gets a reused X id starts with none.
+  void TearDown() override {
+    desktop_.reset();
+    EXPECT_TRUE(wait_until([&] {
+      return std::none_of(bars_.begin(), bars_.end(),
+                          [&](std::int64_t id) { return probe_.exists(id); });
+    }));
+    platform::watch_tick();
+    for (std::int64_t id : bars_) EXPECT_FALSE(platform::watching(id)) << "bar " << id;
+  }
 
   // A bar of another process, kept above like ours.
-  static TestWin bar_at(const Rect& r) {
-    return TestWin({"--title", "bar", "--undecorated", "--state", "above", "--pos", frame_args(r),
-                    "--size", size_args(r)});
+  TestWin bar_at(const Rect& r) {
+    TestWin bar({"--title", "bar", "--undecorated", "--state", "above", "--pos", frame_args(r),
+                 "--size", size_args(r)});
+    if (bar.ok()) bars_.push_back(bar.id());
+    return bar;
   }
   static TestWin window_at(const Rect& r, std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--title",     "foreign", "--undecorated", "--pos",
@@ -68,6 +81,7 @@ class Reserve : public X11Test {
   std::unique_ptr<TopPanelDesktop> desktop_;
   ScreenInfo left_, right_;
   Probe probe_;
+  std::vector<std::int64_t> bars_;
 };
 
 TEST_F(Reserve, ADockedBarPushesOnlyWindowsThatFillTheWorkAreaFromItsTop) {
