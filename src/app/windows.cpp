@@ -27,7 +27,8 @@ std::vector<shell::WindowConfig> configured_windows() {
                                .always_on_top = false,
                                .visible = false,
                                .centered = true,
-                               .after_first_page = true};
+                               .after_first_page = true,
+                               .hide_on_close = true};
   return {main_bar, settings};
 }
 

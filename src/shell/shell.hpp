@@ -43,6 +43,9 @@ struct WindowConfig {
   std::function<bool(const std::string& uri)> allow_navigation;
   // Escape pressed in the window closes it (windows without the bridge only).
   bool close_on_escape = false;
+  // A close only hides the window, also before its page could say so (it loads in a web
+  // process of its own, late on a busy machine): a window that lives for the whole run.
+  bool hide_on_close = false;
 };
 
 struct Hooks {

@@ -115,7 +115,11 @@ gboolean on_press(GtkWidget*, GdkEventButton*, gpointer data) {
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<AppWindow*>(data);
   std::string event = window_event(w->label, "close-requested");
-  if (!events::anyone_listening(event)) return FALSE;  // no one to ask: the window goes
+  if (!events::anyone_listening(event)) {
+    if (!w->hide_on_close) return FALSE;  // no one to ask: the window goes
+    gtk_widget_hide(GTK_WIDGET(w->window));
+    return TRUE;
+  }
   events::deliver(event, nullptr);
   return TRUE;  // the page decides (bridge.js destroys it unless the handler prevents that)
 }
@@ -402,6 +406,7 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
     w->allow_navigation = c.allow_navigation;
     w->close_on_escape = c.close_on_escape;
   }
+  w->hide_on_close = c.hide_on_close;
 
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(w->window, c.title.c_str());

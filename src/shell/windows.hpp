@@ -33,6 +33,7 @@ struct AppWindow {
   bool placed = false;
   std::function<bool(const std::string&)> allow_navigation;
   bool close_on_escape = false;
+  bool hide_on_close = false;
 };
 
 // Called for every window whose page has finished loading, in the order they were added.
