@@ -2,15 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
 import { SAFETY_LIST_MS } from '../../ui/lib/tabs.js';
-import { barPage, settle, tabLabel, win } from './support/page.js';
-
-// Runs fake time forward in small steps, letting promise callbacks run between them.
-async function advance(ms, step = 10) {
-  for (let t = 0; t < ms; t += step) {
-    mock.timers.tick(step);
-    await settle();
-  }
-}
+import { advance, barPage, settle, tabLabel, win } from './support/page.js';
 
 const calmMachine = { system_load: () => ({ cpu: 3.2, mem: 40.1, uptime: 5000 }) };
 

@@ -23,6 +23,9 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       tabs: new Map(),
       tabOrder: [],
       lastSource: null, // what the tabs were last built from
+      // Until the page has read the registered file (and, on the main bar, the warm-up gate has
+      // opened), nothing is polled or drawn from the window list.
+      listHeld: false,
       tabNodes: new Map(),
       activeHwnd: null,
       attached: false,

@@ -28,6 +28,7 @@ export function createBarPage(env) {
 
   ctx.start = async function start() {
     const { doc, isMain, isMac } = ctx;
+    ctx.state.listHeld = true;
     doc.addEventListener('contextmenu', (e) => e.preventDefault());
     ctx.logEvent('INFO', 'bar ready');
     installErrorCapture(ctx);
@@ -94,6 +95,7 @@ export function createBarPage(env) {
         }),
       )
       .catch(ignore);
+    ctx.state.listHeld = false;
     ctx.poll();
     ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? SAFETY_LIST_MS, () => ctx.poll()));
     // Another page (the settings window) changed what the pages share.

@@ -239,6 +239,7 @@ export function installTabs(ctx) {
 
   // One poll at a time: a change pushed while one runs makes exactly one more, after it.
   async function poll() {
+    if (state.listHeld) return; // the first poll of the page's start comes in its turn
     if (state.polling) {
       state.pollAgain = true;
       return;

@@ -1,5 +1,6 @@
 // A bar page on the real markup of ui/index.html, in jsdom, wired to a fake bridge.
 import { readFileSync } from 'node:fs';
+import { mock } from 'node:test';
 import { JSDOM } from 'jsdom';
 
 import { createBarPage } from '../../../ui/lib/bar_page.js';
@@ -48,3 +49,12 @@ export const tabLabel = (name, part) => `${name} · ${part}`;
 
 // Lets every pending promise callback run.
 export const settle = () => new Promise((r) => setImmediate(r));
+
+// Runs fake time (node:test's mock timers) forward in small steps, letting promise callbacks
+// run between them.
+export async function advance(ms, step = 10) {
+  for (let t = 0; t < ms; t += step) {
+    mock.timers.tick(step);
+    await settle();
+  }
+}
