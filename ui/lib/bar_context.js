@@ -26,6 +26,9 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       // Until the page has read the registered file (and, on the main bar, the warm-up gate has
       // opened), nothing is polled or drawn from the window list.
       listHeld: false,
+      polling: false,
+      pollAgain: false, // a push came while a poll ran
+      refreshAgain: false, // a change from another page came while a poll ran
       tabNodes: new Map(),
       activeHwnd: null,
       attached: false,

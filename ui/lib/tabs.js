@@ -253,6 +253,7 @@ export function installTabs(ctx) {
     } finally {
       state.polling = false;
     }
+    if (state.refreshAgain) refresh();
   }
 
   async function pollOnce() {
@@ -272,9 +273,15 @@ export function installTabs(ctx) {
   }
 
   // The settings window changed the theme, the mode or the list in the storage the pages share:
-  // shown at once from the window list the page has, without asking the native side.
+  // shown at once from the window list the page has, without asking the native side. A poll in
+  // flight may have drawn before the change landed, so the refresh waits for it and comes after.
   function refresh() {
-    if (state.polling || state.dragging || !state.lastSource) return;
+    if (state.polling) {
+      state.refreshAgain = true;
+      return;
+    }
+    state.refreshAgain = false;
+    if (state.dragging || !state.lastSource) return;
     show(state.lastSource.windows);
   }
 
