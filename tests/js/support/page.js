@@ -9,11 +9,14 @@ import { fakeBridge } from './fake_bridge.js';
 
 const html = readFileSync(new URL('../../../ui/index.html', import.meta.url), 'utf8');
 
-export function barPage({ label = 'main', platform = 'linux', windows = [], storage = {}, commands = {}, ...bridgeOptions } = {}) {
+// durable: the native side's copy of the page-storage values that outlive a restart, or null
+// when it has none yet.
+export function barPage({ label = 'main', platform = 'linux', windows = [], storage = {}, durable = {}, commands = {}, ...bridgeOptions } = {}) {
   const dom = new JSDOM(html, { url: 'http://localhost/' });
   const { window } = dom;
   for (const [k, v] of Object.entries(storage)) window.localStorage.setItem(k, v);
   const listed = { windows };
+  const pageState = { values: durable };
   const bridge = fakeBridge({
     label,
     ...bridgeOptions,
@@ -24,6 +27,11 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
       get_icon: () => '',
       get_registered: () => '',
       set_registered: () => null,
+      get_page_state: () => pageState.values,
+      set_page_value: ({ key, value }) => {
+        pageState.values = { ...pageState.values, [key]: value };
+        return null;
+      },
       ...commands,
     },
   });
@@ -35,6 +43,7 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
     window,
     document: window.document,
     listed,
+    pageState,
     strip: () => [...window.document.querySelectorAll('#tabs .tab')],
     labels: () => [...window.document.querySelectorAll('#tabs .tab .lbl')].map((e) => e.textContent),
     hint: () => window.document.getElementById('hint').textContent,
