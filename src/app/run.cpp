@@ -106,6 +106,11 @@ std::optional<int> hand_over_to_running_instance() {
   std::_Exit(status);
 }
 
+void begin_exit() {
+  single_instance::stop_answering();
+  on_exit_requested();
+}
+
 // The session marker is gone once on_exit returns: a start from here on may run in full.
 void exit_and_let_go() {
   on_exit();
@@ -122,7 +127,7 @@ int run() {
   g_set_prgname("lumbrex");
   auto windows = build_context_on_big_stack();
   int status = shell::run(windows, shell::Hooks{.setup = setup,
-                                                .exit_requested = on_exit_requested,
+                                                .exit_requested = begin_exit,
                                                 .exit = exit_and_let_go,
                                                 .display_lost = on_display_lost});
   // The exit line is queued like any other; give the writer a moment to put it on disk.

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,8 +26,14 @@ constexpr int kActivateTimeoutMs = 10000;
 // Giving the name up at exit is a courtesy (the bus drops it when the process ends anyway), so
 // a bus that does not answer gets this long and no more.
 constexpr int kReleaseTimeoutMs = 500;
-// The owner may vanish between our request and our call (it crashed just then); try again.
+// The owner may vanish between our request and our call (it crashed just then), or be on its
+// way out; try again.
 constexpr int kAttempts = 3;
+// The answer of an owner that is exiting: the caller waits for the name to change hands.
+constexpr const char* kLeavingError = "com.quendorlabs.lumbrex.Error.Exiting";
+// An exit ends within its report's 3 s and the reservation watcher's 2 s; an owner still holding
+// the name long after that is stuck.
+constexpr guint kLeavingWaitMs = 20000;
 
 // DBUS_NAME_FLAG_DO_NOT_QUEUE and the replies of RequestName.
 constexpr guint32 kDoNotQueue = 4;
@@ -37,9 +44,16 @@ constexpr guint32 kAlreadyOwner = 4;
 
 OnActivate g_on_activate;
 GDBusConnection* g_owner_bus = nullptr;  // set while this process owns the name
+// Set once the exit has begun; read on the bus's own thread.
+std::atomic<bool> g_leaving{false};
 
 void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+  // A call that waited in the main loop while the exit ran.
+  if (g_leaving) {
+    g_dbus_method_invocation_return_dbus_error(invocation, kLeavingError, "Lumbrex is exiting");
+    return;
+  }
   std::string startup_id;
   if (g_strcmp0(method, "Activate") == 0) {
     GVariant* data = nullptr;
@@ -54,6 +68,23 @@ void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
 }
 
 const GDBusInterfaceVTable kVTable = {on_method, nullptr, nullptr, {}};
+
+// Runs on the bus's own thread, for every message. The exit holds the main thread for seconds
+// (the exit report), so a call that would wait for the main loop is refused here, at once: a
+// process on its way out must not tell a new start that it shows the bars.
+GDBusMessage* refuse_while_leaving(GDBusConnection* bus, GDBusMessage* message, gboolean incoming,
+                                   gpointer) {
+  if (!incoming || !g_leaving ||
+      g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+      g_strcmp0(g_dbus_message_get_path(message), kObjectPath) != 0)
+    return message;
+  GDBusMessage* refusal =
+      g_dbus_message_new_method_error(message, kLeavingError, "%s", "Lumbrex is exiting");
+  g_dbus_connection_send_message(bus, refusal, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+  g_object_unref(refusal);
+  g_object_unref(message);
+  return nullptr;
+}
 
 std::string take_error(GError* error) {
   std::string text = error ? error->message : "unknown error";
@@ -75,6 +106,7 @@ bool register_object(GDBusConnection* bus, std::string& why) {
     why = take_error(error);
     return false;
   }
+  g_dbus_connection_add_filter(bus, refuse_while_leaving, nullptr, nullptr);
   return true;
 }
 
@@ -137,7 +169,57 @@ std::string foreign_owner_text(const Owner& owner) {
          "), not by Lumbrex; this start runs on its own";
 }
 
-enum class Sent { answered, owner_gone, no_answer };
+// Waits until the name is no longer held by the connection `leaving`; false past the deadline.
+bool wait_for_new_owner(GDBusConnection* bus, const std::string& leaving) {
+  struct Watch {
+    const std::string& leaving;
+    bool changed = false;
+    bool late = false;
+  } watch{leaving};
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  const guint subscription = g_dbus_connection_signal_subscribe(
+      bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+      "/org/freedesktop/DBus", kIdentifier, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+         GVariant* parameters, gpointer data) {
+        auto* w = static_cast<Watch*>(data);
+        const gchar* now = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &now);
+        if (w->leaving != now) w->changed = true;
+      },
+      &watch, nullptr);
+  GSource* deadline = g_timeout_source_new(kLeavingWaitMs);
+  g_source_set_callback(
+      deadline,
+      [](gpointer data) {
+        static_cast<Watch*>(data)->late = true;
+        return G_SOURCE_REMOVE;
+      },
+      &watch, nullptr);
+  g_source_attach(deadline, context);
+  // The name may have changed hands before the subscription was in place.
+  std::string ignored;
+  bool gone = false;
+  if (GVariant* reply =
+          ask_bus(bus, "GetNameOwner", g_variant_new("(s)", kIdentifier), "(s)", ignored, &gone)) {
+    const gchar* now = nullptr;
+    g_variant_get(reply, "(&s)", &now);
+    if (leaving != now) watch.changed = true;
+    g_variant_unref(reply);
+  } else if (gone) {
+    watch.changed = true;
+  }
+  while (!watch.changed && !watch.late) g_main_context_iteration(context, TRUE);
+  g_dbus_connection_signal_unsubscribe(bus, subscription);
+  g_source_destroy(deadline);
+  g_source_unref(deadline);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  return watch.changed;
+}
+
+enum class Sent { answered, owner_gone, owner_leaving, no_answer };
 
 Sent activate_owner(GDBusConnection* bus, const std::string& owner, std::string& why) {
   GVariantBuilder data;
@@ -154,7 +236,11 @@ Sent activate_owner(GDBusConnection* bus, const std::string& owner, std::string&
   }
   bool gone = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+  gchar* remote = g_dbus_error_get_remote_error(error);
+  const bool leaving = g_strcmp0(remote, kLeavingError) == 0;
+  g_free(remote);
   why = take_error(error);
+  if (leaving) return Sent::owner_leaving;
   return gone ? Sent::owner_gone : Sent::no_answer;
 }
 }  // namespace
@@ -194,12 +280,19 @@ Claim claim(OnActivate on_activate) {
         return {Outcome::handed_over, ""};
       case Sent::no_answer:
         return {Outcome::no_answer, why};
+      case Sent::owner_leaving:
+        // This start runs once the name is free, or shows the bars of the one that took it.
+        if (!wait_for_new_owner(bus, owner->unique_name))
+          return {Outcome::no_answer, "it is exiting but has not let go of the bus name"};
+        break;
       case Sent::owner_gone:
         break;
     }
   }
   return {Outcome::no_answer, why};
 }
+
+void stop_answering() { g_leaving = true; }
 
 void release() {
   if (!g_owner_bus) return;

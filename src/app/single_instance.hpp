@@ -30,6 +30,11 @@ using OnActivate = std::function<void(const std::string& startup_id)>;
 // Synchronous; needs no display. on_activate runs from the default main context.
 Claim claim(OnActivate on_activate);
 
+// Called first thing on the way out: from then on a later start is told that this process is
+// exiting, and waits until the name is free instead of being shown bars that are about to go.
+// Any thread.
+void stop_answering();
+
 // Gives the name up once this process has finished with the data directory, so that a start
 // during the rest of the way out runs instead of asking a process that is leaving. Main thread.
 void release();

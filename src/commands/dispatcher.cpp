@@ -23,6 +23,7 @@
 #include "runtime/latest_lane.hpp"
 #include "runtime/main_thread.hpp"
 #include "runtime/task_pool.hpp"
+#include "store/page_state.hpp"
 #include "store/registered.hpp"
 #include "telemetry/telemetry.hpp"
 #include "update/check.hpp"
@@ -203,6 +204,21 @@ const std::array kCommands = {
               auto data = a.text("data");
               return [data] { return null_or(store::set_registered(data)); };
             }},
+    // The durable copy of the page-storage values that outlive a restart.
+    Command{"get_page_state", Runs::Now,
+            [](const Args&, const Caller&) -> Work {
+              return []() -> Result<Value> {
+                auto state = store::get_page_state();
+                if (!state) return Error{state.error()};
+                return Value(*state);
+              };
+            }},
+    Command{"set_page_value", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto key = a.text("key");
+              auto value = a.text("value");
+              return [key, value] { return null_or(store::set_page_value(key, value)); };
+            }},
     Command{"log_event", Runs::Now,
             [](const Args& a, const Caller&) -> Work {
               // Pages log what they were given too (a service's text, an error's message): a
@@ -270,7 +286,7 @@ const std::array kCommands = {
     Command{"relaunch_as_admin", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
 };
-static_assert(kCommands.size() == 35);
+static_assert(kCommands.size() == 37);
 
 const Command* find(std::string_view name) {
   auto it = std::find_if(kCommands.begin(), kCommands.end(),

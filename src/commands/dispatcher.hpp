@@ -1,5 +1,5 @@
 #pragma once
-// The command surface the pages call: 35 names, decoded arguments, now or task.
+// The command surface the pages call: 37 names, decoded arguments, now or task.
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>

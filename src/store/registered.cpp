@@ -1,8 +1,6 @@
 #include "store/registered.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,35 +8,12 @@
 
 #include "logger/paths.hpp"
 #include "store/atomic_file.hpp"
+#include "store/file_read.hpp"
 #include "util/json_text.hpp"
 
 namespace lumbrex::store {
 namespace {
 constexpr const char* kUnreadable = "registered.json을 읽을 수 없습니다: ";
-
-struct FileRead {
-  std::string bytes;
-  int error = 0;  // errno of what stopped the read; ENOENT means there is no file
-};
-
-FileRead read_all(const std::filesystem::path& path) {
-  FileRead r;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {{}, errno};
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      r.error = errno;
-      break;
-    }
-    r.bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return r;
-}
 }  // namespace
 
 std::filesystem::path registered_path() { return logger::data_dir() / "registered.json"; }

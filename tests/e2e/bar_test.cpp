@@ -721,6 +721,38 @@ TEST_F(BarTest, PlusOpensABarThatIsRememberedAndComesBackAfterARestart) {
   })) << "the restored bar is not where it was";
 }
 
+// A bar made just before the program is killed comes back at the next start: the list of bars
+// is on disk by the time the new bar exists, not once page storage gets written.
+TEST_F(BarTest, ABarMadeJustBeforeAKillComesBack) {
+  auto bar = start_watching();
+  ASSERT_TRUE(bar);
+  auto snap = wait_strip([](const json&) { return true; });
+  ASSERT_TRUE(snap);
+  auto bars_shown = [&] {
+    auto windows = app().windows();
+    return std::count_if(windows.begin(), windows.end(),
+                         [](const XWindow& w) { return w.title == kBarTitle; });
+  };
+  auto extra_ready = [&] {
+    for (const auto& line : app().log_lines())
+      if (line.find("[bar-") != std::string::npos && line.ends_with("] bar ready")) return true;
+    return false;
+  };
+
+  xdotool("mousemove " + std::to_string(bar->x + (*snap)["plus"]["x"].get<int>()) + " " +
+          std::to_string(bar->y + (*snap)["plus"]["y"].get<int>()) + " click 1");
+  ASSERT_TRUE(wait_until([&] { return bars_shown() == 2; }, 20s)) << "no new bar";
+  // The whole process group, as when the session goes down: WebKit's own processes, which keep
+  // page storage, get no chance to write it on their way out.
+  ASSERT_EQ(::kill(-app().pid(), SIGKILL), 0);
+  ASSERT_EQ(app().wait_exit(), 128 + SIGKILL);
+  app_.reset();
+
+  ASSERT_TRUE(app().start());
+  EXPECT_TRUE(wait_until(extra_ready, 40s)) << "the new bar was not restored";
+  EXPECT_TRUE(wait_until([&] { return bars_shown() == 2; }, 20s));
+}
+
 TEST_F(BarTest, ThemeAndRandomModeChangeTheBarsColours) {
   // The settings window changes the theme, as its theme list does; the bar hears of it through
   // the storage the pages share.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app_process.hpp"
+#include "silent_server.hpp"
 #include "x11_probe.hpp"
 
 namespace lumbrex::test {
@@ -38,6 +39,31 @@ std::string wm_class(testing::Probe& probe, std::uint32_t window) {
   auto nul = both.find('\0');
   if (nul == std::string::npos) return "";
   return both.substr(nul + 1, both.find('\0', nul + 1) - nul - 1);
+}
+
+// The process that owns the single-instance bus name now; 0 when nobody does.
+guint32 bus_name_owner_pid() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return 0;
+  auto ask = [&](const char* method, GVariant* args, const char* type) {
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(type),
+                                       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  };
+  guint32 pid = 0;
+  if (GVariant* owner =
+          ask("GetNameOwner", g_variant_new("(s)", "com.quendorlabs.lumbrex"), "(s)")) {
+    gchar* unique = nullptr;
+    g_variant_get(owner, "(s)", &unique);
+    if (GVariant* r = ask("GetConnectionUnixProcessID", g_variant_new("(s)", unique), "(u)")) {
+      g_variant_get(r, "(u)", &pid);
+      g_variant_unref(r);
+    }
+    g_free(unique);
+    g_variant_unref(owner);
+  }
+  g_object_unref(bus);
+  return pid;
 }
 
 std::string desktop_entry_key(const std::string& key) {
@@ -91,6 +117,36 @@ TEST_F(SingleInstance, ASecondStartShowsTheRunningBarsAndEndsWithoutATrace) {
   ASSERT_TRUE(first.send_signal(SIGTERM));
   EXPECT_EQ(first.wait_exit(), 0);
   EXPECT_FALSE(home_.read("session_active"));
+}
+
+// A restart: the old one is still on its way out (its exit report hangs on a silent service)
+// when the new start asks it to show its bars. The new start must neither end on the word of a
+// process that is going nor give up: it runs once the old one has let go of the name.
+TEST_F(SingleInstance, AStartDuringAnExitRunsOnceTheOldOneHasGone) {
+  testing::SilentServer silent;
+  ASSERT_FALSE(silent.base_url().empty());
+  AppProcess& first = fresh(first_);
+  first.set_services(silent.base_url());
+  ASSERT_TRUE(first.start());
+  ASSERT_TRUE(first.wait_for_log("X11 enum: "));
+  ASSERT_TRUE(first.wait_for_window("Lumbrex"));
+  ASSERT_TRUE(first.send_signal(SIGTERM));
+  ASSERT_TRUE(first.wait_for_log("=== Lumbrex exiting (clean) ==="));
+  ASSERT_EQ(bus_name_owner_pid(), static_cast<guint32>(first.pid()));
+
+  AppProcess& second = fresh(second_);
+  ASSERT_TRUE(second.start());
+  EXPECT_EQ(first.wait_exit(kExitLimit + 30s), 0);
+  EXPECT_TRUE(second.wait_for_log(kBanner)) << "the new start did not run";
+  EXPECT_TRUE(second.wait_for_window("Lumbrex"));
+  EXPECT_TRUE(
+      wait_until([&] { return bus_name_owner_pid() == static_cast<guint32>(second.pid()); }, 10s));
+  EXPECT_TRUE(second.running());
+  EXPECT_EQ(second.output().find("already running"), std::string::npos) << second.output();
+  // The old one was done with the data directory before the new one began: no unclean-exit
+  // warning, and the session marker is the new run's.
+  EXPECT_EQ(count_of(second.log_lines(), "[WARN]"), 0);
+  EXPECT_TRUE(home_.read("session_active"));
 }
 
 TEST_F(SingleInstance, AKilledFirstStartBlocksNothingAndNoBusMeansNoGuard) {

@@ -2,15 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
 import { SAFETY_LIST_MS } from '../../ui/lib/tabs.js';
-import { barPage, settle, tabLabel, win } from './support/page.js';
-
-// Runs fake time forward in small steps, letting promise callbacks run between them.
-async function advance(ms, step = 10) {
-  for (let t = 0; t < ms; t += step) {
-    mock.timers.tick(step);
-    await settle();
-  }
-}
+import { advance, barPage, settle, tabLabel, win } from './support/page.js';
 
 const calmMachine = { system_load: () => ({ cpu: 3.2, mem: 40.1, uptime: 5000 }) };
 
@@ -74,6 +66,53 @@ describe('bars', () => {
     const p = barPage({ storage: { 'tc.bars': '[bar-' } });
     await p.page.restoreSession();
     assert.equal(p.bridge.called('window.create').length, 0);
+  });
+});
+
+describe('the durable copy of page storage', () => {
+  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'] }));
+  afterEach(() => mock.timers.reset());
+
+  const calmStart = (options) =>
+    barPage({ ...options, commands: { ...calmMachine, set_no_activate: () => null, reserve_if_docked: () => null } });
+  async function startAndStop(p) {
+    const started = p.page.start();
+    await advance(310);
+    await started;
+    p.page.stop();
+  }
+
+  test('"＋" and a change of mode reach it at once, not only page storage', async () => {
+    const p = barPage({ windows: [] });
+    await p.page.openNewBar();
+    const [created] = p.bridge.called('window.create');
+    const written = p.bridge.called('set_page_value');
+    assert.deepEqual(written[0].args, { key: 'tc.bars', value: JSON.stringify([created.label]) });
+    assert.ok(p.bridge.calls.indexOf(written[0]) < p.bridge.calls.indexOf(created));
+    await p.page.toggleMode();
+    assert.equal(p.pageState.values['tc.mode'], 'all');
+  });
+
+  test('the main bar starts from it where page storage lost the last changes', async () => {
+    const p = calmStart({
+      storage: { 'tc.bars': '[]', 'tc.mode': 'registered', 'tc.weight': '400' },
+      durable: { 'tc.bars': '["bar-aaaaaa"]', 'tc.mode': 'all', 'tc.weight': '700' },
+      windows: [win(1, 'xterm', 't')],
+    });
+    await startAndStop(p);
+    assert.deepEqual(p.bridge.called('window.create').map((c) => c.label), ['bar-aaaaaa']);
+    assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
+    assert.equal(p.window.localStorage.getItem('tc.weight'), '700');
+    assert.equal(p.document.getElementById('mode').textContent, '≡');
+    // What the page read from it is not written back.
+    assert.deepEqual(p.bridge.called('set_page_value'), []);
+  });
+
+  test('a first start without it stores what page storage holds', async () => {
+    const storage = { 'tc.bars': '["bar-aaaaaa"]', 'tc.theme': 'forest', 'tc.registered': '[]' };
+    const p = calmStart({ storage, durable: null });
+    await startAndStop(p);
+    assert.deepEqual(p.pageState.values, { 'tc.bars': '["bar-aaaaaa"]', 'tc.theme': 'forest' });
   });
 });
 

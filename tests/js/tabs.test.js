@@ -39,6 +39,30 @@ describe('poll and render', () => {
     assert.equal(p.bridge.called('list_windows').length, 1);
   });
 
+  test('a change from another page while a poll is in flight shows when that poll ends', async () => {
+    const rect = { x: 0, y: 36, w: 800, h: 600 };
+    let answerRect;
+    const p = barPage({
+      storage: { 'tc.registered': REG },
+      windows: [win(1, 'gedit', 'a - gedit'), win(2, 'xterm', 't')],
+      commands: {
+        attach_below: () => rect,
+        // The poll's detach check: it waits here, after the poll has drawn the tabs.
+        get_window_rect: () => new Promise((r) => (answerRect = () => r(rect))),
+      },
+    });
+    await p.page.poll();
+    await p.page.onTabClick(1);
+    const polled = p.page.poll();
+    await settle();
+    p.window.localStorage.setItem('tc.mode', 'all');
+    p.page.refresh();
+    answerRect();
+    await polled;
+    assert.deepEqual(p.labels(), [tabLabel('gedit', 'a'), tabLabel('xterm', 't')]);
+    assert.equal(p.bridge.called('list_windows').length, 2);
+  });
+
   test('an unchanged poll writes nothing into the document', async () => {
     const p = barPage({ storage: { 'tc.mode': 'all' }, windows: [win(1, 'xterm', 't'), win(2, 'gedit', 'u')] });
     await p.page.poll();

@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
+import { afterEach, beforeEach, describe, mock, test } from 'node:test';
 
 import { warmupGate } from '../../ui/lib/warmup.js';
+import { advance, barPage, tabLabel, win } from './support/page.js';
 
 // system_load answers are scripted; time moves only when the gate sleeps.
 function run(answers, { isMac = false } = {}) {
@@ -69,4 +70,42 @@ test('on macOS the gate never waits', async () => {
   assert.deepEqual(r.logs, ['INFO system_load cpu=-1% mem=42% uptime=99999s']);
   const early = await run([load(90, 10)], { isMac: true });
   assert.deepEqual(early.hints, []);
+});
+
+describe('the gate on the main bar', () => {
+  beforeEach(() => mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'] }));
+  afterEach(() => mock.timers.reset());
+
+  // A machine booted a minute ago: busy for the first samples of the wait, then calm.
+  function freshBoot(busySamples) {
+    let n = 0;
+    return () => ({ cpu: n++ < 2 + busySamples ? 90 : 5, mem: 40, uptime: 60 });
+  }
+
+  test('holds the list, the file and the strip until it opens, showing its text', async () => {
+    const p = barPage({
+      storage: { 'tc.mode': 'all' },
+      windows: [win(1, 'xterm', 't')],
+      commands: { system_load: freshBoot(4), set_no_activate: () => null, reserve_if_docked: () => null },
+    });
+    const started = p.page.start();
+    await advance(500);
+    assert.equal(p.hint(), '시스템 안정화 대기 중…');
+    // Past the moment the wait text would have handed the hint line back to a poll.
+    await advance(8000);
+    assert.equal(p.hint(), '시스템 안정화 대기 중…');
+    assert.deepEqual(p.labels(), []);
+    assert.deepEqual([p.bridge.called('list_windows').length, p.bridge.called('get_registered').length], [0, 0]);
+    p.page.refresh(); // a change from the settings window draws nothing either
+    assert.deepEqual(p.labels(), []);
+
+    await advance(3000); // two calm samples
+    await started;
+    const order = p.bridge.calls.map((c) => c.cmd);
+    assert.ok(order.indexOf('get_registered') < order.indexOf('list_windows'));
+    assert.equal(p.hint(), '');
+    assert.deepEqual(p.labels(), [tabLabel('xterm', 't')]);
+    assert.ok(p.bridge.logs().includes('INFO [main] warmup done +9s cpu=5%'));
+    p.page.stop();
+  });
 });

@@ -1,6 +1,7 @@
 // The state of one bar page and the two helpers every part of it uses: the log and the hint.
+import { persistValue } from './durable_state.js';
+import { errorText, invoke } from './native.js';
 import { createStore } from './store.js';
-import { invoke } from './native.js';
 
 // How long an action's error stays in the hint when no push brings a poll sooner.
 export const HINT_HOLD_MS = 1200;
@@ -9,6 +10,8 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
   // What the native hint line shows; unknown at first (a reloaded page may find an old text there).
   let shownHint = null;
   let hintTimer = null;
+  // Every page line carries the window label; a lost log line must never break the page.
+  const logEvent = (level, msg) => invoke('log_event', { level, msg: `[${label}] ${msg}` }).catch(() => {});
   const ctx = {
     doc,
     win,
@@ -16,13 +19,22 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
     platform,
     isMac: platform === 'mac',
     isMain: label === 'main',
-    store: createStore(storage),
+    store: createStore(
+      storage,
+      persistValue((e) => logEvent('WARN', `page-state.json not written: ${errorText(e)}`)),
+    ),
     now,
     state: {
       // tab model
       tabs: new Map(),
       tabOrder: [],
       lastSource: null, // what the tabs were last built from
+      // Until the page has read the registered file (and, on the main bar, the warm-up gate has
+      // opened), nothing is polled or drawn from the window list.
+      listHeld: false,
+      polling: false,
+      pollAgain: false, // a push came while a poll ran
+      refreshAgain: false, // a change from another page came while a poll ran
       tabNodes: new Map(),
       activeHwnd: null,
       attached: false,
@@ -45,10 +57,7 @@ export function createBarContext({ doc, win, storage, label, platform, now = () 
       // why this desktop shows no tabs, when it keeps its own windows from us
       desktopNote: null,
     },
-    // Every page line carries the window label; a lost log line must never break the page.
-    logEvent(level, msg) {
-      invoke('log_event', { level, msg: `[${label}] ${msg}` }).catch(() => {});
-    },
+    logEvent,
     // The page keeps the text in #hint; the line the user sees is a window of its own below the
     // bar, since the bar's window ends where the bar does.
     setHint(text) {

@@ -3,6 +3,7 @@ import { alignedInterval } from './aligned_timer.js';
 import { installAttach } from './attach.js';
 import { createBarContext } from './bar_context.js';
 import { connectButtons, installChromeActions, installDrag, installWheel, installWindowEvents } from './chrome.js';
+import { loadDurableState } from './durable_state.js';
 import { installClickLoss, installErrorCapture, installFocusLog, startHeartbeat } from './diagnostics.js';
 import { applyHotkeys, installHotkeys } from './hotkeys.js';
 import { errorText, invoke, listen, pageReady } from './native.js';
@@ -28,6 +29,7 @@ export function createBarPage(env) {
 
   ctx.start = async function start() {
     const { doc, isMain, isMac } = ctx;
+    ctx.state.listHeld = true;
     doc.addEventListener('contextmenu', (e) => e.preventDefault());
     ctx.logEvent('INFO', 'bar ready');
     installErrorCapture(ctx);
@@ -35,6 +37,9 @@ export function createBarPage(env) {
     installClickLoss(ctx);
     invoke('set_no_activate').catch((e) => ctx.logEvent('ERROR', `set_no_activate call failed: ${errorText(e)}`));
     installFocusLog(ctx);
+    // The pages share page storage: the first of them fills it from the durable copy before any
+    // of them reads it (the others are made later).
+    if (isMain) await loadDurableState(ctx.store);
     ctx.applyTheme();
     ctx.updateModeBtn();
     connectButtons(ctx);
@@ -94,6 +99,7 @@ export function createBarPage(env) {
         }),
       )
       .catch(ignore);
+    ctx.state.listHeld = false;
     ctx.poll();
     ctx.timers.push(alignedInterval(ctx.win?.__lumbrexTest?.pollMs ?? SAFETY_LIST_MS, () => ctx.poll()));
     // Another page (the settings window) changed what the pages share.

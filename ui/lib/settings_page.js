@@ -11,6 +11,7 @@ import { siteLabel, siteUrl } from './site_links.js';
 import { openUpdateWindow } from './update_window.js';
 import { createHotkeySettings } from './hotkey_settings.js';
 import { createStore } from './store.js';
+import { persistValue } from './durable_state.js';
 import { diagnosisRows } from './window_diagnosis.js';
 
 const OPTION_SELECTS = [
@@ -24,7 +25,10 @@ const asText = (v) => (v === undefined || v === null ? '' : String(v));
 const ignore = () => {};
 
 export function createSettingsPage({ doc, win, storage, platform }) {
-  const store = createStore(storage);
+  const store = createStore(
+    storage,
+    persistValue((e) => log('WARN', `page-state.json not written: ${errorText(e)}`)),
+  );
   const $ = (id) => doc.getElementById(id);
   const state = {
     // Why registered.json cannot be used as it is, or null. While it is set the page edits

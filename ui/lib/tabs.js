@@ -239,6 +239,7 @@ export function installTabs(ctx) {
 
   // One poll at a time: a change pushed while one runs makes exactly one more, after it.
   async function poll() {
+    if (state.listHeld) return; // the first poll of the page's start comes in its turn
     if (state.polling) {
       state.pollAgain = true;
       return;
@@ -252,6 +253,7 @@ export function installTabs(ctx) {
     } finally {
       state.polling = false;
     }
+    if (state.refreshAgain) refresh();
   }
 
   async function pollOnce() {
@@ -271,9 +273,15 @@ export function installTabs(ctx) {
   }
 
   // The settings window changed the theme, the mode or the list in the storage the pages share:
-  // shown at once from the window list the page has, without asking the native side.
+  // shown at once from the window list the page has, without asking the native side. A poll in
+  // flight may have drawn before the change landed, so the refresh waits for it and comes after.
   function refresh() {
-    if (state.polling || state.dragging || !state.lastSource) return;
+    if (state.polling) {
+      state.refreshAgain = true;
+      return;
+    }
+    state.refreshAgain = false;
+    if (state.dragging || !state.lastSource) return;
     show(state.lastSource.windows);
   }
 

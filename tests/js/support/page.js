@@ -1,5 +1,6 @@
 // A bar page on the real markup of ui/index.html, in jsdom, wired to a fake bridge.
 import { readFileSync } from 'node:fs';
+import { mock } from 'node:test';
 import { JSDOM } from 'jsdom';
 
 import { createBarPage } from '../../../ui/lib/bar_page.js';
@@ -8,11 +9,14 @@ import { fakeBridge } from './fake_bridge.js';
 
 const html = readFileSync(new URL('../../../ui/index.html', import.meta.url), 'utf8');
 
-export function barPage({ label = 'main', platform = 'linux', windows = [], storage = {}, commands = {}, ...bridgeOptions } = {}) {
+// durable: the native side's copy of the page-storage values that outlive a restart, or null
+// when it has none yet.
+export function barPage({ label = 'main', platform = 'linux', windows = [], storage = {}, durable = {}, commands = {}, ...bridgeOptions } = {}) {
   const dom = new JSDOM(html, { url: 'http://localhost/' });
   const { window } = dom;
   for (const [k, v] of Object.entries(storage)) window.localStorage.setItem(k, v);
   const listed = { windows };
+  const pageState = { values: durable };
   const bridge = fakeBridge({
     label,
     ...bridgeOptions,
@@ -23,6 +27,11 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
       get_icon: () => '',
       get_registered: () => '',
       set_registered: () => null,
+      get_page_state: () => pageState.values,
+      set_page_value: ({ key, value }) => {
+        pageState.values = { ...pageState.values, [key]: value };
+        return null;
+      },
       ...commands,
     },
   });
@@ -34,6 +43,7 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
     window,
     document: window.document,
     listed,
+    pageState,
     strip: () => [...window.document.querySelectorAll('#tabs .tab')],
     labels: () => [...window.document.querySelectorAll('#tabs .tab .lbl')].map((e) => e.textContent),
     hint: () => window.document.getElementById('hint').textContent,
@@ -48,3 +58,12 @@ export const tabLabel = (name, part) => `${name} · ${part}`;
 
 // Lets every pending promise callback run.
 export const settle = () => new Promise((r) => setImmediate(r));
+
+// Runs fake time (node:test's mock timers) forward in small steps, letting promise callbacks
+// run between them.
+export async function advance(ms, step = 10) {
+  for (let t = 0; t < ms; t += step) {
+    mock.timers.tick(step);
+    await settle();
+  }
+}
