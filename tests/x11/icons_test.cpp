@@ -4,6 +4,9 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +69,28 @@ class Icons : public X11Test {
            std::memcmp(gdk_pixbuf_read_pixels(a), gdk_pixbuf_read_pixels(b), n) == 0;
   }
 
+  // GLib learns of new entries from its directory monitors, once the first lookup of the process
+  // (an earlier test's) has read them.
+  static bool glib_sees(const std::vector<std::string>& ids) {
+    return wait_until([&] {
+      GList* all = g_app_info_get_all();
+      std::size_t seen = 0;
+      for (GList* l = all; l; l = l->next) {
+        const char* id = g_app_info_get_id(G_APP_INFO(l->data));
+        seen += id && std::find(ids.begin(), ids.end(), id) != ids.end();
+      }
+      g_list_free_full(all, g_object_unref);
+      return seen == ids.size();
+    });
+  }
+
+  // GTK reads a theme again when its folder's time changed, to the second, as
+  // gtk-update-icon-cache changes it when a package installs an icon. An earlier test may have
+  // had the theme read within this very second: the time moves on by one second from where it is.
+  static void touch_theme(const fs::path& theme) {
+    fs::last_write_time(theme, fs::last_write_time(theme) + std::chrono::seconds(1));
+  }
+
   static fs::path program(const std::string& name) {
     fs::path p = home().home() / "bin" / name;
     fs::create_directories(p.parent_path());
@@ -82,6 +107,8 @@ TEST_F(Icons, TheDesktopEntryOfAProgramGivesItsIcon) {
   std::ofstream(share / "applications/lumbrex-icon-tool.desktop")
       << "[Desktop Entry]\nType=Application\nName=Icon tool\nExec=" << tool.string()
       << " --title tool\nIcon=lumbrex-icon-tool\n";
+  touch_theme(share / "icons/hicolor");
+  ASSERT_TRUE(glib_sees({"lumbrex-icon-tool.desktop"})) << "GLib never saw the new desktop entry";
 
   auto url = platform::icon_data_url_main(tool.string());
   ASSERT_TRUE(url.has_value());
@@ -121,20 +148,9 @@ TEST_F(Icons, TheAppIdNamesTheEntryBeforeTheExecutableDoes) {
         << "\nIcon=" << png.string() << "\n"
         << e.extra;
   }
-  // GLib learns of new entries from its directory monitors, once the first lookup of the process
-  // (an earlier test's) has read them.
-  ASSERT_TRUE(wait_until([] {
-    GList* all = g_app_info_get_all();
-    int seen = 0;
-    for (GList* l = all; l; l = l->next) {
-      const char* id = g_app_info_get_id(G_APP_INFO(l->data));
-      seen += id && (std::strcmp(id, "org.example.LumbrexViewer.desktop") == 0 ||
-                     std::strcmp(id, "lumbrex-classy.desktop") == 0 ||
-                     std::strcmp(id, "lumbrex-shared-runner.desktop") == 0);
-    }
-    g_list_free_full(all, g_object_unref);
-    return seen == 3;
-  })) << "GLib never saw the new desktop entries";
+  ASSERT_TRUE(glib_sees({"org.example.LumbrexViewer.desktop", "lumbrex-classy.desktop",
+                         "lumbrex-shared-runner.desktop"}))
+      << "GLib never saw the new desktop entries";
   const struct {
     std::string path;
     const char* app_id;
