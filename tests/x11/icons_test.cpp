@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
