@@ -622,16 +622,24 @@ TEST_F(BarTest, AWindowWhosePushTheBarMissedStillBecomesATab) {
   registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
   TestWin first({"--title", "first"});
   ASSERT_TRUE(first.ok());
-  auto bar = start_watching();
+  // The page says when it has the press: its own handler holds the bar in the same dispatch.
+  app().set_eval_script(R"JS(
+    document.addEventListener('pointerdown', () => report('pressed', true), { capture: true });
+  )JS" + kWatchStrip);
+  ASSERT_TRUE(app().start());
+  auto bar = main_bar();
   ASSERT_TRUE(bar);
   auto snap = wait_strip([](const json& s) { return s["tabs"].size() == 1; });
   ASSERT_TRUE(snap);
 
   // While the bar is held by its grip the page reads nothing, so the push of a window opened
-  // meanwhile is lost on it; let go once the native side has seen that and pushed again.
+  // meanwhile is lost on it; let go once the native side has seen that and pushed again. The
+  // window opens once the page holds the bar: on a busy machine the press may reach the page
+  // after the push did.
   const int gx = bar->x + (*snap)["grip"]["x"].get<int>();
   const int gy = bar->y + (*snap)["grip"]["y"].get<int>();
   xdotool("mousemove " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1");
+  ASSERT_TRUE(app().wait_for_report("pressed")) << "the page never had the press on its grip";
   TestWin missed({"--title", "missed"});
   ASSERT_TRUE(missed.ok());
   const bool reminded = app().wait_for_log("windows-changed again: main").has_value();
