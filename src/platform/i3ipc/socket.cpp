@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/i3ipc/reply.hpp"
+
 namespace lumbrex::platform::i3ipc {
 namespace {
 // i3 answers from its main loop; a reply later than this means it is stuck or gone.
@@ -30,6 +32,15 @@ Result<std::unique_ptr<Socket>> Socket::open(const std::string& path) {
     const int e = errno;
     close(fd);
     return fail(std::string("connect: ") + std::strerror(e));
+  }
+  // A socket path may come from anyone who can set a variable or a root property: only a window
+  // manager of our own user is obeyed.
+  ucred peer{};
+  socklen_t len = sizeof(peer);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) {
+    close(fd);
+    return fail("the i3 IPC socket " + path + " belongs to another user (uid " +
+                std::to_string(peer.uid) + ")");
   }
   return std::unique_ptr<Socket>(new Socket(fd));
 }
@@ -87,9 +98,7 @@ Result<nlohmann::json> Socket::request(Message type, const std::string& payload)
     auto frame = next();
     if (!frame) return fail(frame.error());
     if (frame->type != t) continue;  // an event, on a connection that subscribed
-    auto json = nlohmann::json::parse(frame->payload, nullptr, false);
-    if (json.is_discarded()) return fail("i3 IPC reply is not JSON");
-    return json;
+    return parse_reply(frame->payload);
   }
 }
 
