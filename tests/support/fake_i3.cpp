@@ -68,6 +68,11 @@ void FakeI3::answer(std::uint32_t type, std::string payload) {
   answers_[type] = std::move(payload);
 }
 
+void FakeI3::hold(std::uint32_t type) {
+  std::lock_guard lock(mu_);
+  held_[type] = true;
+}
+
 int FakeI3::event(std::uint32_t type, const std::string& payload) {
   std::lock_guard lock(mu_);
   int sent = 0;
@@ -90,7 +95,8 @@ void FakeI3::on_message(int fd, std::uint32_t type, const std::string& payload) 
   ++received_[type];
   if (type == static_cast<std::uint32_t>(i3::Message::run_command)) commands_.push_back(payload);
   if (type == static_cast<std::uint32_t>(i3::Message::subscribe)) subscribed_.push_back(fd);
-  (void)write_all(fd, i3::encode(type, answers_[type]));
+  const std::string reply = i3::encode(type, answers_[type]);
+  (void)write_all(fd, held_[type] ? reply.substr(0, 1) : reply);
 }
 
 void FakeI3::serve() {

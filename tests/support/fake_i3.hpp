@@ -26,6 +26,8 @@ class FakeI3 {
 
   // The payload every later message of this type is answered with.
   void answer(std::uint32_t type, std::string payload);
+  // From now on a message of this type gets the first byte of its answer, and never the rest.
+  void hold(std::uint32_t type);
   // Sends an event to every connection that subscribed so far; how many got it.
   int event(std::uint32_t type, const std::string& payload);
   // The RUN_COMMAND payloads so far, in order.
@@ -45,6 +47,7 @@ class FakeI3 {
   std::vector<std::string> commands_;
   std::map<std::uint32_t, int> received_;
   std::vector<int> subscribed_;
+  std::map<std::uint32_t, bool> held_;
   std::thread thread_;
 };
 

@@ -121,6 +121,16 @@ TEST(I3Desktop, AReadThatFailsIsAnErrorAndNoEmptyList) {
   }
 }
 
+TEST(I3Desktop, AReplyThatNeverEndsFailsWhileThePeerStillHoldsIt) {
+  FakeI3 peer;
+  auto d = open(peer);
+  ASSERT_TRUE(d);
+  peer.hold(kTree);
+  const auto listed = d->checked_windows();
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error(), "no i3 IPC reply in time");
+}
+
 TEST(I3Desktop, FieldsOfTheWrongKindEndNoThread) {
   FakeI3 peer;
   peer.answer(kWorkspaces,
