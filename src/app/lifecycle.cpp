@@ -49,8 +49,8 @@ Status setup() {
   logger::reclaim_crash_handlers("the web views were created");
   telemetry::on_startup();
   platform::choose_desktop();
-  logger::log_line("INFO",
-                   platform::enum_line(platform::list_windows(), platform::accessibility_status()));
+  logger::log_line(
+      "INFO", platform::enum_line(platform::list_windows_main(), platform::accessibility_status()));
   platform::on_blind_empty_list([](const std::string& note) { shell::emit("desktop-note", note); });
   platform::start_reserve_watch();
   shell::watch_screens();

@@ -66,9 +66,11 @@ void reveal_folder(const std::filesystem::path& dir) {
   (void)runtime::open_with_default(dir);  // no file manager: nothing to show
 }
 
-Value window_list() {
+Result<Value> window_list() {
+  auto listed = platform::list_windows();
+  if (!listed) return Error{listed.error()};
   Value out = Value::array();
-  for (const auto& w : platform::list_windows()) out.push_back(platform::to_json(w));
+  for (const auto& w : *listed) out.push_back(platform::to_json(w));
   return out;
 }
 
@@ -89,7 +91,7 @@ Work placement(const Args& a, const Caller& c,
 
 const std::array kCommands = {
     Command{"list_windows", Runs::Now,
-            [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(window_list()); }; }},
+            [](const Args&, const Caller&) -> Work { return [] { return window_list(); }; }},
     // Why each window is or is not a tab: a full read of every managed window, off the loop.
     Command{"diagnose_windows", Runs::Task,
             [](const Args&, const Caller&) -> Work {

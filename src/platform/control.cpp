@@ -79,8 +79,10 @@ void minimize_window(std::int64_t hwnd) {
 void minimize_others(const std::vector<std::int64_t>& keep) {
   std::unordered_set<std::int64_t> kept(keep.begin(), keep.end());
   const auto own = static_cast<std::uint32_t>(getpid());
+  auto listed = list_windows();
+  if (!listed) return;
   std::vector<std::int64_t> targets;
-  for (const WinInfo& w : list_windows())
+  for (const WinInfo& w : *listed)
     if (w.pid != own && !kept.contains(w.hwnd)) targets.push_back(w.hwnd);
   if (targets.empty()) return;
   desktop().minimize_all(targets);

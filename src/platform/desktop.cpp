@@ -67,36 +67,60 @@ bool on_session_bus(const char* name) {
   return owned;
 }
 
+bool is_wayland(const SessionEnv& e) {
+  return e.session_type == "wayland" || !e.wayland_display.empty();
+}
+
 SessionEnv session_env() {
   SessionEnv e{.i3sock = env("I3SOCK"),
                .swaysock = env("SWAYSOCK"),
                .session_type = env("XDG_SESSION_TYPE"),
                .wayland_display = env("WAYLAND_DISPLAY"),
                .display = env("DISPLAY")};
-  if (e.i3sock.empty() && e.swaysock.empty()) e.root_i3_socket = root_i3_socket();
-  const bool wayland = e.session_type == "wayland" || !e.wayland_display.empty();
-  if (wayland && e.i3sock.empty() && e.swaysock.empty() && e.root_i3_socket.empty()) {
-    e.kwin_on_bus = on_session_bus("org.kde.KWin");
-    e.gnome_shell_on_bus = on_session_bus("org.gnome.Shell");
-  }
+  // Any XWayland client may write the root window's properties: the property names i3's socket
+  // on an X11 session only.
+  if (!is_wayland(e) && e.i3sock.empty() && e.swaysock.empty()) e.root_i3_socket = root_i3_socket();
   return e;
+}
+
+// Asked only once no i3 socket answered.
+void ask_bus(SessionEnv& e) {
+  if (!is_wayland(e)) return;
+  e.kwin_on_bus = on_session_bus("org.kde.KWin");
+  e.gnome_shell_on_bus = on_session_bus("org.gnome.Shell");
 }
 
 DesktopChoice g_choice;
 
 // Called with the lock held.
 std::unique_ptr<Desktop> make_desktop() {
-  g_choice = choose_backend(session_env());
-  // Whoever asks first (placing our first window may), the choice is told once.
-  logger::log_line("INFO", choice_line(g_choice));
-  if (g_choice.backend == Backend::i3ipc) {
+  SessionEnv env = session_env();
+  // The bus is asked only once no i3 socket is left to try.
+  auto choose = [&env] {
+    DesktopChoice c = choose_backend(env);
+    if (c.backend != Backend::i3ipc) {
+      ask_bus(env);
+      c = choose_backend(env);
+    }
+    return c;
+  };
+  g_choice = choose();
+  // A socket left behind by an ended window manager, or one that is not our user's: the choice
+  // goes on down the list without it.
+  while (g_choice.backend == Backend::i3ipc) {
     auto i3 = i3ipc::open_desktop(g_choice.socket);
-    if (i3) return std::move(*i3);
-    // A socket left behind by an ended window manager: X11 still drives what it can.
-    logger::log_line(
-        "WARN", "i3 IPC socket " + g_choice.socket + " unusable (" + i3.error() + "); using x11");
-    g_choice.backend = Backend::x11;
+    if (i3) {
+      // Whoever asks first (placing our first window may), the choice is told once.
+      logger::log_line("INFO", choice_line(g_choice));
+      return std::move(*i3);
+    }
+    forget_socket(env, g_choice.socket);
+    const DesktopChoice next = choose();
+    logger::log_line("WARN", "i3 IPC socket " + g_choice.socket + " unusable (" + i3.error() +
+                                 "); using " + backend_name(next.backend));
+    g_choice = next;
   }
+  logger::log_line("INFO", choice_line(g_choice));
   if (g_choice.backend == Backend::kwin || g_choice.backend == Backend::gnome_shell) {
     auto opened = g_choice.backend == Backend::kwin ? kwin::open_desktop() : gnome::open_desktop();
     if (opened) return std::move(*opened);

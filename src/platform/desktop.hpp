@@ -40,6 +40,9 @@ class Desktop {
 
   // The window list: front-most first, ordinary windows of other processes on screen.
   virtual std::vector<WinInfo> windows() = 0;
+  // The same, or why it cannot be read now: the list command then fails, so that the pages keep
+  // the tabs they have instead of taking a failed read for a desktop without windows.
+  virtual Result<std::vector<WinInfo>> checked_windows() { return windows(); }
   // The same windows with their frames, whatever their owners' names.
   virtual std::vector<Shown> shown() = 0;
   // The visible frame of one window, on screen or not; none when it cannot be read.
@@ -69,7 +72,9 @@ class Desktop {
   virtual void keep_strips(const std::vector<Strip>& held) = 0;
   // One of our own windows (hwnd: its X id) is to be at frame, in root pixels, as we asked the X
   // server. sway follows no X move of a floating window and knows no place asked before the
-  // window showed: it hears both through its own interface. X11 needs nothing more.
+  // window showed: it hears both through its own interface. X11 needs nothing more. An empty
+  // frame only names the window ours, where it asked to be. Every window of ours is named here
+  // once it has its X id: the i3 IPC backend knows our windows by these ids alone.
   virtual void place_own(std::int64_t hwnd, const Rect& frame) = 0;
 };
 

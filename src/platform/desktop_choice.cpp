@@ -8,7 +8,7 @@ DesktopChoice choose_backend(const SessionEnv& env) {
   c.session_type = !env.session_type.empty() ? env.session_type : wayland ? "wayland" : "x11";
   c.keys_grabbable = !wayland;
   for (const std::string* socket : {&env.swaysock, &env.i3sock, &env.root_i3_socket}) {
-    if (socket->empty()) continue;
+    if (socket->empty() || (wayland && socket == &env.root_i3_socket)) continue;
     c.backend = Backend::i3ipc;
     c.socket = *socket;
     return c;
@@ -24,6 +24,11 @@ DesktopChoice choose_backend(const SessionEnv& env) {
   }
   c.wayland_blind = wayland;
   return c;
+}
+
+void forget_socket(SessionEnv& env, const std::string& socket) {
+  for (std::string* s : {&env.swaysock, &env.i3sock, &env.root_i3_socket})
+    if (*s == socket) s->clear();
 }
 
 const char* backend_name(Backend b) {

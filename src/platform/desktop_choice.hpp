@@ -37,10 +37,15 @@ struct DesktopChoice {
   bool keys_grabbable = true;
 };
 
-// sway's socket first (a sway session may inherit an I3SOCK), then i3's, then the one the root
-// window names; on a Wayland session, KWin or GNOME Shell over D-Bus when the bus has them; else
-// X11, which on a Wayland session sees XWayland windows only.
+// sway's socket first (a sway session may inherit an I3SOCK), then i3's, then, on an X11 session
+// only, the one the root window names (on Wayland any XWayland client may set it); on a Wayland
+// session, KWin or GNOME Shell over D-Bus when the bus has them; else X11, which on a Wayland
+// session sees XWayland windows only.
 DesktopChoice choose_backend(const SessionEnv& env);
+
+// The environment without a socket that turned out stale, refused or not our user's: the next
+// choice goes on down the list.
+void forget_socket(SessionEnv& env, const std::string& socket);
 
 // What the settings window says in place of the jump-to-tab keys where they cannot be grabbed.
 inline constexpr const char* kNoHotkeysNote =

@@ -105,10 +105,11 @@ std::optional<Rect> get_rect(std::int64_t hwnd) { return desktop().frame(hwnd); 
 
 std::string describe(std::int64_t hwnd) { return desktop().describe(hwnd); }
 
-std::vector<WinInfo> list_windows() {
-  auto listed = runtime::run_on_main_blocking<std::vector<WinInfo>>(list_windows_main)
-                    .value_or(std::vector<WinInfo>{});
-  note_if_blind(listed);
+Result<std::vector<WinInfo>> list_windows() {
+  auto listed = runtime::run_on_main_blocking<Result<std::vector<WinInfo>>>([] {
+                  return desktop().checked_windows();
+                }).value_or(std::vector<WinInfo>{});
+  if (listed) note_if_blind(*listed);
   return listed;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/types.hpp"
+#include "util/result.hpp"
 
 namespace lumbrex::platform {
 
@@ -21,8 +22,9 @@ std::vector<WinInfo> list_windows_fresh();
 // their owners' names; from the window model like the list. Any thread.
 std::vector<Shown> shown_windows();
 
-// The command: list_windows_main through the main-thread bridge, empty when that gives none.
-std::vector<WinInfo> list_windows();
+// The command: list_windows_main through the main-thread bridge, empty when that gives none;
+// fails when the desktop cannot answer now.
+Result<std::vector<WinInfo>> list_windows();
 
 // The outer frame of one window, without the on-screen filter; none when it cannot be read.
 std::optional<Rect> get_rect(std::int64_t hwnd);

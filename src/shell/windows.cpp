@@ -320,7 +320,8 @@ std::string describe(const geometry::Record& r) {
 }
 
 // A desktop that takes no place asked before a window shows (sway) hears it once the window has
-// its X id.
+// its X id; one that tells our windows from others' by their ids hears of every one (an empty
+// place: wherever it asked to be).
 void tell_desktop_when_made(GtkWindow* window, const platform::Rect& place) {
   g_signal_connect_data(
       window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
@@ -349,11 +350,17 @@ void place(AppWindow& w, const WindowConfig& c) {
     tell_desktop_when_made(w.window, {r.x, r.y, r.width, r.height});
     return;
   }
-  gtk_window_set_default_size(w.window, c.width > 0 ? c.width : 800, c.height > 0 ? c.height : 600);
-  if (c.centered)
+  const int width = c.width > 0 ? c.width : 800, height = c.height > 0 ? c.height : 600;
+  gtk_window_set_default_size(w.window, width, height);
+  if (c.centered) {
     gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
-  else if (c.x && c.y)
+    tell_desktop_when_made(w.window, {});  // ours, where GTK puts it
+  } else if (c.x && c.y) {
     gtk_window_move(w.window, *c.x, *c.y);
+    tell_desktop_when_made(w.window, {*c.x, *c.y, width, height});
+  } else {
+    tell_desktop_when_made(w.window, {});
+  }
 }
 
 gboolean destroy_later(gpointer data) {

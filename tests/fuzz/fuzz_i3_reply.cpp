@@ -1,12 +1,14 @@
 // What an i3 IPC socket sends: a frame header, then a GET_TREE or GET_WORKSPACES payload. The
-// header is refused or read without reading past it, and any JSON reads into windows without
-// throwing, each named by a number that tells which kind of id it is.
+// header is refused or read without reading past it, and any payload (bytes that are not UTF-8, a
+// tree of any depth) is refused or reads into windows without throwing, each named by a number
+// that tells which kind of id it is.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "check.hpp"
+#include "platform/i3ipc/reply.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/i3ipc/wire.hpp"
 
@@ -18,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(bytes.size() >= i3ipc::kHeaderSize);
     FUZZ_CHECK(h->length <= i3ipc::kMaxPayload);
   }
-  const auto json = nlohmann::json::parse(bytes, nullptr, false);
-  if (json.is_discarded()) return 0;
+  const auto parsed = i3ipc::parse_reply(bytes);
+  if (!parsed) return 0;
+  const nlohmann::json& json = *parsed;
   const auto visible = i3ipc::visible_workspaces(json);
   for (const auto& c : i3ipc::windows_of(json, visible)) {
     const std::int64_t hwnd = i3ipc::hwnd_of(c);

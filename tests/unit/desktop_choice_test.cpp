@@ -69,6 +69,15 @@ TEST(DesktopChoice, PicksTheBackendTheSessionOffers) {
        "",
        false,
        "x11"},
+      {"the root property on Wayland is any XWayland client's to write",
+       {.root_i3_socket = "/tmp/theirs",
+        .session_type = "wayland",
+        .wayland_display = "w",
+        .kwin_on_bus = true},
+       Backend::kwin,
+       "",
+       false,
+       "wayland"},
       {"sway wins over a KWin name on the bus",
        {.swaysock = "/run/sway", .wayland_display = "w", .kwin_on_bus = true},
        Backend::i3ipc,
@@ -89,6 +98,20 @@ TEST(DesktopChoice, PicksTheBackendTheSessionOffers) {
     EXPECT_EQ(got.wayland_blind, c.blind) << c.what;
     EXPECT_EQ(got.session_type, c.session) << c.what;
   }
+}
+
+// A stale or refusing socket from the environment: the choice goes on down the list, to the
+// Wayland note where nothing else is left.
+TEST(DesktopChoice, ASocketThatFailsLeavesTheRestOfTheList) {
+  SessionEnv env{.i3sock = "/run/i3", .swaysock = "/run/sway", .wayland_display = "w"};
+  forget_socket(env, choose_backend(env).socket);
+  EXPECT_EQ(choose_backend(env).socket, "/run/i3");
+  forget_socket(env, "/run/i3");
+  const DesktopChoice last = choose_backend(env);
+  EXPECT_EQ(last.backend, Backend::x11);
+  EXPECT_TRUE(last.wayland_blind) << "the bars say why Wayland windows are missing";
+  env.gnome_shell_on_bus = true;
+  EXPECT_EQ(choose_backend(env).backend, Backend::gnome_shell);
 }
 
 TEST(DesktopChoice, TheLogAndTheUserHearWhyWindowsAreMissing) {

@@ -136,11 +136,12 @@ TEST(I3Tree, OddRepliesGiveWhatTheyCan) {
 }
 
 TEST(I3Commands, NameTheirWindowAndSayWhetherTheyWorked) {
-  EXPECT_EQ(place_command(94, {10, 59, 900, 700}),
-            "[con_id=94] floating enable, resize set 900 px 700 px, move position 10 px 59 px");
+  EXPECT_EQ(
+      place_command(94, {10, 59, 900, 700}),
+      "[con_id=94] floating enable, resize set 900 px 700 px, move absolute position 10 px 59 px");
   EXPECT_EQ(bar_command(7, {100, 25, 900, 36}),
             "[con_id=7] floating enable, sticky enable, border none, resize set 900 px 36 px, "
-            "move position 100 px 25 px");
+            "move absolute position 100 px 25 px");
   EXPECT_EQ(activate_command(3, true), "[con_id=3] scratchpad show, focus");
   EXPECT_EQ(activate_command(3, false), "[con_id=3] focus");
   EXPECT_EQ(joined({minimize_command(1), close_command(2), tile_command(3)}),

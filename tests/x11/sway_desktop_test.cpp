@@ -112,5 +112,42 @@ TEST_F(SwayDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackAndKeepBel
   EXPECT_TRUE(wait_until([&] { return !desktop().frame(legacy->hwnd); }, 20s));
 }
 
+// A bar docked at the top holds its strip as sway's gap, which moves the workspace's corner: our
+// bar and the window attached below it still sit where they were asked, in root pixels, flush at
+// the top and under the bar, through the next reservation too.
+TEST_F(SwayDesktop, ABarDockedAtTheTopHasItsWindowFlushBelow) {
+  const ScreenInfo screen = screens_main().front();
+  const Rect bar{0, 0, 900, 50};
+  desktop().keep_strips({Strip{screen, 50}});
+  // Ours by its id, as the shell names its windows: an XWayland window at the top, floated by
+  // the backend's event thread.
+  desktop().watch([] {});
+  Spawned ours({TESTWIN_PATH, "--title", "our bar", "--size", "900x50"});
+  ASSERT_TRUE(ours.ok());
+  std::optional<WinInfo> own;
+  ASSERT_TRUE(wait_until([&] { return (own = listed("testwin", "our bar")).has_value(); }, 30s));
+  desktop().place_own(own->hwnd, bar);
+  Spawned foot({"foot", "--title", "attached", "sleep", "600"});
+  ASSERT_TRUE(foot.ok());
+  std::optional<WinInfo> target;
+  ASSERT_TRUE(wait_until([&] { return (target = listed("foot", "attached")).has_value(); }, 30s));
+  frame_is(
+      own->hwnd, [&](const Rect& r) { return r == bar; }, "the bar at the top");
+
+  ASSERT_TRUE(desktop().place_below(target->hwnd, bar, true, "keep", "left"));
+  const int flush = bar.y + bar.h - 2;
+  frame_is(
+      target->hwnd, [&](const Rect& r) { return r.x == 0 && r.y == flush; }, "attached");
+  // The next reservation, and the page's follow after it.
+  desktop().keep_strips({});
+  desktop().keep_strips({Strip{screen, 50}});
+  ASSERT_TRUE(desktop().place_below(target->hwnd, bar, false, "keep", "left"));
+  frame_is(
+      target->hwnd, [&](const Rect& r) { return r.x == 0 && r.y == flush; }, "followed");
+  frame_is(
+      own->hwnd, [&](const Rect& r) { return r == bar; }, "the bar still at the top");
+  desktop().keep_strips({});
+}
+
 }  // namespace
 }  // namespace lumbrex::platform

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/i3ipc/fields.hpp"
+
 namespace lumbrex::platform::i3ipc {
 namespace {
 
@@ -12,7 +14,7 @@ std::string n(int v) { return std::to_string(v); }
 
 std::string place_command(std::int64_t con_id, const Rect& f) {
   return criteria(con_id) + "floating enable, resize set " + n(f.w) + " px " + n(f.h) +
-         " px, move position " + n(f.x) + " px " + n(f.y) + " px";
+         " px, move absolute position " + n(f.x) + " px " + n(f.y) + " px";
 }
 
 std::string resize_command(std::int64_t con_id, int w, int h) {
@@ -21,7 +23,7 @@ std::string resize_command(std::int64_t con_id, int w, int h) {
 
 std::string bar_command(std::int64_t con_id, const Rect& f) {
   return criteria(con_id) + "floating enable, sticky enable, border none, resize set " + n(f.w) +
-         " px " + n(f.h) + " px, move position " + n(f.x) + " px " + n(f.y) + " px";
+         " px " + n(f.h) + " px, move absolute position " + n(f.x) + " px " + n(f.y) + " px";
 }
 
 std::string activate_command(std::int64_t con_id, bool in_scratchpad) {
@@ -50,10 +52,9 @@ Outcome outcome_of(const nlohmann::json& reply) {
   if (!j.is_array()) return {false, "not a command reply"};
   for (const auto& r : j) {
     if (!r.is_object()) return {false, "not a command reply"};
-    if (!r.value("success", false)) {
-      std::string e = r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>()
-                                                                    : "command failed";
-      return {false, e};
+    if (!flag(r, "success")) {
+      std::string e = text(r, "error");
+      return {false, e.empty() ? "command failed" : e};
     }
   }
   return {true, ""};

@@ -12,7 +12,8 @@ namespace lumbrex::platform::i3ipc {
 
 // Floats the window and gives its container this frame. Resized before it is moved: a floating
 // window is resized from its top-left corner, and the size may be rounded to the program's
-// size steps.
+// size steps. Moved in root coordinates: sway takes a plain position from the workspace's corner,
+// which its gaps move (the docked bar's strip among them); i3 takes both from the root.
 std::string place_command(std::int64_t con_id, const Rect& frame);
 // The size alone, where it stands.
 std::string resize_command(std::int64_t con_id, int w, int h);

@@ -14,13 +14,16 @@
 #include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
+#include "platform/change_notifier.hpp"
 #include "platform/connection.hpp"
 #include "platform/i3ipc/commands.hpp"
+#include "platform/i3ipc/fields.hpp"
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/window_facts.hpp"
+#include "platform/window_model.hpp"
 #include "runtime/task_pool.hpp"
 
 namespace lumbrex::platform::i3ipc {
@@ -45,9 +48,8 @@ const char* const kGone = "대상 창이 이미 닫혔습니다";
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 Box box_of(const Json& j) {
-  auto it = j.find("rect");
-  if (it == j.end() || !it->is_object()) return {};
-  return {it->value("x", 0), it->value("y", 0), it->value("width", 0), it->value("height", 0)};
+  const Rect r = rect_of(j);
+  return {r.x, r.y, r.w, r.h};
 }
 
 // The events the pages follow. sway before 1.9 has no output event and refuses a subscription
@@ -57,7 +59,7 @@ Status subscribe(Socket& s) {
   for (const char* events : {R"(["window","workspace","output"])", R"(["window","workspace"])"}) {
     auto reply = s.request(Message::subscribe, events);
     if (!reply) return fail(reply.error());
-    if (reply->value("success", false)) return ok();
+    if (flag(*reply, "success")) return ok();
   }
   return fail("window events refused");
 }
@@ -79,18 +81,22 @@ class I3Desktop final : public Desktop {
   std::string name() const override { return "i3-ipc"; }
 
   void watch(std::function<void()> on_change) override {
-    {
-      std::lock_guard lock(listen_mu_);
-      on_change_ = std::move(on_change);
-    }
+    changes_.set_listener(std::move(on_change));
     std::call_once(watch_started_, [this] { watcher_ = std::thread([this] { event_loop(); }); });
   }
 
   bool controllable() override { return ask(Message::get_workspaces).ok(); }
 
   std::vector<WinInfo> windows() override {
+    auto listed = checked_windows();
+    return listed ? std::move(*listed) : std::vector<WinInfo>{};
+  }
+
+  Result<std::vector<WinInfo>> checked_windows() override {
+    auto all = read();
+    if (!all) return fail(all.error());
     std::vector<WinInfo> out;
-    for (const Con& c : listed()) {
+    for (const Con& c : *all) {
       if (exclusion(c)) continue;
       const ProcessInfo owner = process_info(*c.pid);
       if (!owner.name) continue;
@@ -264,13 +270,13 @@ class I3Desktop final : public Desktop {
     std::uint32_t index = 0;
     for (const Json& o : *outputs) {
       const std::uint32_t id = index++;
-      if (!o.is_object() || !o.value("active", false)) continue;
+      if (!flag(o, "active")) continue;
       const Box frame = box_of(o);
       Box work = frame;
-      const std::string name = o.value("name", "");
+      const std::string name = text(o, "name");
       if (workspaces->is_array())
         for (const Json& w : *workspaces)
-          if (w.is_object() && w.value("visible", false) && w.value("output", "") == name) {
+          if (flag(w, "visible") && text(w, "output") == name) {
             work = box_of(w);
             // The gap this program asked for is its own strip, not something that shrank the
             // work area: a bar docked at the top must still find itself at the top.
@@ -278,7 +284,7 @@ class I3Desktop final : public Desktop {
             work.h += gap;
           }
       out.push_back(screen_info(id, frame, work));
-      primary.push_back(o.value("primary", false));
+      primary.push_back(flag(o, "primary"));
     }
     // The primary output first, as on X11.
     std::vector<ScreenInfo> sorted;
@@ -388,37 +394,49 @@ class I3Desktop final : public Desktop {
     std::uint64_t asked = 0;
     {
       std::lock_guard lock(state_mu_);
-      own_places_[window] = frame;
+      own_ids_.insert(window);
+      if (frame.w > 0 && frame.h > 0) own_places_[window] = frame;
       asked = ++own_asks_[window];
       if (auto it = own_cons_.find(window); it != own_cons_.end()) con = it->second;
     }
     // Not floated yet: the place is taken when it is. Off the caller's thread (the main one),
     // and only the latest place of a window is asked for.
-    if (!con) return;
+    if (!con || frame.w <= 0 || frame.h <= 0) return;
     runtime::run_task([this, window, hwnd, frame, asked, con = *con] {
-      auto latest = [&] {
-        std::lock_guard lock(state_mu_);
-        return own_asks_[window] == asked;
-      };
-      if (!latest() || !run(place_command(con, frame))) return;
-      // sway takes the size GTK asks for after ours, and centres the window on it: the place
-      // has to hold, and is asked for again once when it did not.
-      if (!holds_at(hwnd, frame) && latest()) (void)run(place_command(con, frame));
-      // sway tells nothing of a floating window's move: what follows our windows (the top
-      // strip's reservation) hears it from here.
-      notify();
+      logger::run_logging_exceptions("i3 IPC place",
+                                     [&] { hold_own_place(window, hwnd, frame, asked, con); });
     });
+  }
+
+  void hold_own_place(std::uint32_t window, std::int64_t hwnd, const Rect& frame,
+                      std::uint64_t asked, std::int64_t con) {
+    auto latest = [&] {
+      std::lock_guard lock(state_mu_);
+      return own_asks_[window] == asked;
+    };
+    if (!latest() || !run(place_command(con, frame))) return;
+    // sway takes the size GTK asks for after ours, and centres the window on it: the place
+    // has to hold, and is asked for again once when it did not.
+    if (!holds_at(hwnd, frame) && latest()) (void)run(place_command(con, frame));
+    // sway tells nothing of a floating window's move: what follows our windows (the top
+    // strip's reservation) hears it from here.
+    notify();
+  }
+
+  // Our own windows are the ones we named (place_own): a pid is any X client's to claim.
+  bool is_own(const Con& c) {
+    std::lock_guard lock(state_mu_);
+    return c.window && own_ids_.contains(*c.window);
   }
 
   // Our bars float above the tiles on every workspace, at the size and place they asked for.
   void keep_own_windows_floating() {
     auto all = read();
     if (!all) return;
-    const auto own = static_cast<std::uint32_t>(getpid());
     std::vector<std::string> commands;
     std::vector<std::pair<Con, Rect>> placed;
     for (const Con& c : *all) {
-      if (c.pid != own || (c.floating && c.sticky && c.border == "none")) continue;
+      if (!is_own(c) || (c.floating && c.sticky && c.border == "none")) continue;
       Rect place = c.asked;
       {
         std::lock_guard lock(state_mu_);
@@ -443,7 +461,7 @@ class I3Desktop final : public Desktop {
     auto after = read();
     if (!after) return;
     for (const Con& c : *after)
-      if (c.pid == own && c.asked.h > 0 && c.frame.h > c.asked.h)
+      if (is_own(c) && c.asked.h > 0 && c.frame.h > c.asked.h)
         logger::log_line("WARN", "i3 made window " + num(hwnd_of(c)) + " " + num(c.frame.h) +
                                      " px high instead of " + num(c.asked.h) +
                                      ": add `floating_minimum_size -1 x -1` to the i3 config");
@@ -476,87 +494,90 @@ class I3Desktop final : public Desktop {
     return moved;
   }
 
-  void notify() {
-    std::function<void()> f;
-    {
-      std::lock_guard lock(listen_mu_);
-      f = on_change_;
-    }
-    if (f) f();
-  }
+  // Coalesced: a burst of events, and the checks and places that follow them, reach the pages
+  // at most once a frame.
+  void notify() { changes_.changed(); }
 
   void event_loop() {
     pthread_setname_np(pthread_self(), "lumbrex-i3ipc");
     bool lost = false;
     while (!stop_) {
-      auto s = Socket::open(path_);
-      if (s) {
-        Status subscribed = subscribe(**s);
-        if (subscribed) {
-          {
-            std::lock_guard lock(events_mu_);
-            events_ = std::move(*s);
-          }
-          if (lost) {
-            logger::log_line("INFO", "i3 IPC connection back: " + path_);
-            // A restarted i3 read its configuration again, gaps included: the strip's gap is
-            // asked for afresh at the reservation watcher's next tick.
-            std::lock_guard lock(state_mu_);
-            gap_applied_ = 0;
-          }
-          lost = false;
-          keep_own_windows_floating();
-          notify();
-          std::string why;
-          for (;;) {
-            // i3 tells nothing when a floating window is moved: while windows we placed are
-            // about, their frames are looked at now and then, so that a move by hand reaches
-            // the pages as every other change does. Nothing is asked while none is.
-            if (placed_any() && !events_->readable(kMoveCheckMs)) {
-              if (placed_moved()) notify();
-              continue;
-            }
-            auto frame = events_->next();
-            if (!frame) {
-              why = frame.error();
-              break;
-            }
-            if ((frame->type & kEventBit) == 0) continue;
-            // One change of the desktop comes as a burst of events (a workspace switch sends
-            // several): the ones already waiting are read first, and the pages hear once.
-            bool drained = true;
-            while (events_->readable(0)) {
-              if (auto more = events_->next(); !more) {
-                why = more.error();
-                drained = false;
-                break;
-              }
-            }
-            if (!drained) break;
-            logger::run_logging_exceptions("i3 IPC event", [this] {
-              keep_own_windows_floating();
-              notify();
-            });
-          }
-          {
-            std::lock_guard lock(events_mu_);
-            events_.reset();
-          }
-          if (stop_) break;
-          logger::log_line("WARN", "i3 IPC connection lost (" + why + "); reconnecting");
-          lost = true;
-          notify();  // the pages read again, and see what is left
-        } else if (!lost) {
-          logger::log_line("WARN", "i3 IPC events refused (" + subscribed.error() + "); retrying");
-          lost = true;
-        }
-      } else if (!lost) {
-        logger::log_line("WARN", "i3 IPC connection lost (" + s.error() + "); reconnecting");
-        lost = true;
+      // Nothing a peer sends may end the program: what escapes one connection is logged, and
+      // the connection is opened again.
+      logger::run_logging_exceptions("i3 IPC events", [&] { follow_events(lost); });
+      {
+        std::lock_guard lock(events_mu_);
+        events_.reset();
       }
+      if (stop_) break;
       for (auto waited = 0ms; waited < kReconnectGap && !stop_; waited += 50ms)
         std::this_thread::sleep_for(50ms);
     }
+  }
+
+  // One event connection, from its opening to its loss.
+  void follow_events(bool& lost) {
+    auto s = Socket::open(path_);
+    if (!s) {
+      if (!lost)
+        logger::log_line("WARN", "i3 IPC connection lost (" + s.error() + "); reconnecting");
+      lost = true;
+      return;
+    }
+    Status subscribed = subscribe(**s);
+    if (!subscribed) {
+      if (!lost)
+        logger::log_line("WARN", "i3 IPC events refused (" + subscribed.error() + "); retrying");
+      lost = true;
+      return;
+    }
+    {
+      std::lock_guard lock(events_mu_);
+      events_ = std::move(*s);
+    }
+    if (lost) {
+      logger::log_line("INFO", "i3 IPC connection back: " + path_);
+      // A restarted i3 read its configuration again, gaps included: the strip's gap is
+      // asked for afresh at the reservation watcher's next tick.
+      std::lock_guard lock(state_mu_);
+      gap_applied_ = 0;
+    }
+    lost = false;
+    keep_own_windows_floating();
+    notify();
+    std::string why;
+    for (;;) {
+      // i3 tells nothing when a floating window is moved: while windows we placed are
+      // about, their frames are looked at now and then, so that a move by hand reaches
+      // the pages as every other change does. Nothing is asked while none is.
+      if (placed_any() && !events_->readable(kMoveCheckMs)) {
+        if (placed_moved()) notify();
+        continue;
+      }
+      auto frame = events_->next();
+      if (!frame) {
+        why = frame.error();
+        break;
+      }
+      if ((frame->type & kEventBit) == 0) continue;
+      // One change of the desktop comes as a burst of events (a workspace switch sends
+      // several): the ones already waiting are read first.
+      bool drained = true;
+      while (events_->readable(0)) {
+        if (auto more = events_->next(); !more) {
+          why = more.error();
+          drained = false;
+          break;
+        }
+      }
+      if (!drained) break;
+      keep_own_windows_floating();
+      notify();
+    }
+    if (stop_) return;
+    logger::log_line("WARN", "i3 IPC connection lost (" + why + "); reconnecting");
+    lost = true;
+    notify();  // the pages read again, and see what is left
   }
 
   const std::string path_;
@@ -568,13 +589,14 @@ class I3Desktop final : public Desktop {
   std::unordered_map<std::int64_t, bool> was_tiled_;
   std::unordered_map<std::int64_t, Rect> placed_frames_;  // at the last look for a hand's move
   std::unordered_set<std::int64_t> floated_;
-  // Our own windows by X id: where they are to be, and their containers once floated.
+  // Our own windows by X id: that they are ours, where they are to be, and their containers
+  // once floated.
+  std::unordered_set<std::uint32_t> own_ids_;
   std::unordered_map<std::uint32_t, Rect> own_places_;
   std::unordered_map<std::uint32_t, std::int64_t> own_cons_;
   std::unordered_map<std::uint32_t, std::uint64_t> own_asks_;  // places asked for, by window
   int gap_applied_ = 0;
-  std::mutex listen_mu_;
-  std::function<void()> on_change_;
+  ChangeNotifier changes_{window_model::kNotifyGap, "lumbrex-i3-ch"};
   std::once_flag watch_started_;
   std::thread watcher_;
   std::atomic<bool> stop_{false};

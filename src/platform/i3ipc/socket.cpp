@@ -1,5 +1,6 @@
 #include "platform/i3ipc/socket.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -8,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/i3ipc/reply.hpp"
+
 namespace lumbrex::platform::i3ipc {
 namespace {
 // i3 answers from its main loop; a reply later than this means it is stuck or gone.
-constexpr int kReplyTimeoutMs = 3000;
+constexpr auto kReplyLimit = std::chrono::milliseconds(3000);
 }  // namespace
 
 Socket::~Socket() {
@@ -24,12 +27,24 @@ Result<std::unique_ptr<Socket>> Socket::open(const std::string& path) {
   if (path.empty() || path.size() >= sizeof(addr.sun_path))
     return fail("no usable socket path '" + path + "'");
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking while it connects: a peer whose listen queue is full makes connect wait
+  // for as long as it does not accept; it is refused at once instead (EAGAIN).
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
   if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
     const int e = errno;
     close(fd);
     return fail(std::string("connect: ") + std::strerror(e));
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A socket path may come from anyone who can set a variable or a root property: only a window
+  // manager of our own user is obeyed.
+  ucred peer{};
+  socklen_t len = sizeof(peer);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) {
+    close(fd);
+    return fail("the i3 IPC socket " + path + " belongs to another user (uid " +
+                std::to_string(peer.uid) + ")");
   }
   return std::unique_ptr<Socket>(new Socket(fd));
 }
@@ -45,10 +60,17 @@ Status Socket::send_all(const std::string& bytes) {
   return ok();
 }
 
-Result<std::string> Socket::read_exact(std::size_t n) {
+Result<std::string> Socket::read_exact(std::size_t n,
+                                       std::optional<std::chrono::steady_clock::time_point> until) {
   std::string out(n, '\0');
   std::size_t got = 0;
   while (got < n) {
+    if (until) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !readable(static_cast<int>(left.count())))
+        return fail("no i3 IPC reply in time");
+    }
     const ssize_t r = recv(fd_, out.data() + got, n - got, 0);
     if (r < 0 && errno == EINTR) continue;
     if (r == 0) return fail("the i3 IPC socket closed");
@@ -58,12 +80,15 @@ Result<std::string> Socket::read_exact(std::size_t n) {
   return out;
 }
 
-Result<Socket::Frame> Socket::next() {
-  auto head = read_exact(kHeaderSize);
+Result<Socket::Frame> Socket::next() { return next_until(std::nullopt); }
+
+Result<Socket::Frame> Socket::next_until(
+    std::optional<std::chrono::steady_clock::time_point> until) {
+  auto head = read_exact(kHeaderSize, until);
   if (!head) return fail(head.error());
   auto h = decode_header(*head);
   if (!h) return fail(h.error());
-  auto body = read_exact(h->length);
+  auto body = read_exact(h->length, until);
   if (!body) return fail(body.error());
   return Frame{h->type, std::move(*body)};
 }
@@ -82,14 +107,13 @@ Result<nlohmann::json> Socket::request(Message type, const std::string& payload)
   std::lock_guard lock(mu_);
   const auto t = static_cast<std::uint32_t>(type);
   if (Status s = send_all(encode(t, payload)); !s) return fail(s.error());
+  // One limit for the whole reply, however its bytes come and whatever events come first.
+  const auto until = std::chrono::steady_clock::now() + kReplyLimit;
   for (;;) {
-    if (!readable(kReplyTimeoutMs)) return fail("no i3 IPC reply in time");
-    auto frame = next();
+    auto frame = next_until(until);
     if (!frame) return fail(frame.error());
     if (frame->type != t) continue;  // an event, on a connection that subscribed
-    auto json = nlohmann::json::parse(frame->payload, nullptr, false);
-    if (json.is_discarded()) return fail("i3 IPC reply is not JSON");
-    return json;
+    return parse_reply(frame->payload);
   }
 }
 

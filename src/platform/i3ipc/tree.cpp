@@ -3,41 +3,20 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/i3ipc/fields.hpp"
+#include "platform/i3ipc/reply.hpp"
+
 namespace lumbrex::platform::i3ipc {
 namespace {
 
 using Json = nlohmann::json;
 
-std::string text(const Json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::int64_t> integer(const Json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
-}
-
-Rect rect_of(const Json& j, const char* key = "rect") {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_object()) return {};
-  auto num = [&](const char* k) { return static_cast<std::int32_t>(integer(*it, k).value_or(0)); };
-  return {num("x"), num("y"), num("width"), num("height")};
-}
-
-const Json& children(const Json& j, const char* key) {
-  static const Json none = Json::array();
-  auto it = j.find(key);
-  return it != j.end() && it->is_array() ? *it : none;
-}
-
 // The children in the focus order i3 keeps (focused first); those it does not list after them.
 std::vector<const Json*> in_focus_order(const Json& node, const char* key) {
   std::vector<const Json*> out;
-  for (const Json& c : children(node, key)) out.push_back(&c);
+  for (const Json& c : list(node, key)) out.push_back(&c);
   std::unordered_map<std::int64_t, std::size_t> rank;
-  const Json& focus = children(node, "focus");
+  const Json& focus = list(node, "focus");
   for (std::size_t i = 0; i < focus.size(); ++i)
     if (focus[i].is_number_integer()) rank.emplace(focus[i].get<std::int64_t>(), i);
   auto rank_of = [&](const Json* c) {
@@ -58,58 +37,113 @@ bool is_window(const Json& n) {
   auto w = n.find("window");
   if (w != n.end() && w->is_number_integer()) return true;
   auto app = n.find("app_id");  // a native Wayland window on sway
-  return app != n.end() && !app->is_null() && children(n, "nodes").empty() &&
-         children(n, "floating_nodes").empty();
+  return app != n.end() && !app->is_null() && list(n, "nodes").empty() &&
+         list(n, "floating_nodes").empty();
 }
 
-void collect(const Json& n, Where where, std::vector<Con>& out) {
-  const std::string type = text(n, "type");
-  if (type == "output") where.output = text(n, "name");
-  if (type == "workspace") {
-    where.workspace = text(n, "name");
-    where.scratchpad = where.workspace == "__i3_scratch";
+// Containers nest two JSON levels each (the object and its "nodes"): deeper than any reply the
+// parser lets through, and a bound for trees built elsewhere.
+constexpr int kMaxNesting = kMaxDepth / 2;
+
+Con con_of(const Json& n, const Where& where, const std::string& type) {
+  Con c;
+  c.con_id = integer(n, "id").value_or(0);
+  if (auto w = integer(n, "window"); w && *w > 0 && *w <= 0xffffffff)
+    c.window = static_cast<std::uint32_t>(*w);
+  if (auto p = integer(n, "pid"); p && *p > 0 && *p <= 0xffffffff)
+    c.pid = static_cast<std::uint32_t>(*p);
+  c.title = text(n, "name");
+  c.app = text(n, "app_id");
+  if (auto props = n.find("window_properties"); c.app.empty() && props != n.end())
+    c.app = text(*props, "class");
+  c.frame = rect_of(n);
+  // i3 counts the title bar into the container's rect (the window sits below it, inside);
+  // sway draws it above the rect. The visible frame has it either way.
+  const Rect deco = rect_of(n, "deco_rect"), inner = rect_of(n, "window_rect");
+  if (deco.h > 0 && inner.y < deco.h) {
+    c.frame.y -= deco.h;
+    c.frame.h += deco.h;
   }
-  if (type == "floating_con") where.floating = true;
-  if (type != "root" && type != "output" && type != "workspace" && type != "dockarea" &&
-      is_window(n)) {
-    Con c;
-    c.con_id = integer(n, "id").value_or(0);
-    if (auto w = integer(n, "window"); w && *w > 0 && *w <= 0xffffffff)
-      c.window = static_cast<std::uint32_t>(*w);
-    if (auto p = integer(n, "pid"); p && *p > 0 && *p <= 0xffffffff)
-      c.pid = static_cast<std::uint32_t>(*p);
-    c.title = text(n, "name");
-    c.app = text(n, "app_id");
-    if (c.app.empty())
-      if (auto props = n.find("window_properties"); props != n.end() && props->is_object())
-        c.app = text(*props, "class");
-    c.frame = rect_of(n);
-    // i3 counts the title bar into the container's rect (the window sits below it, inside);
-    // sway draws it above the rect. The visible frame has it either way.
-    const Rect deco = rect_of(n, "deco_rect"), inner = rect_of(n, "window_rect");
-    if (deco.h > 0 && inner.y < deco.h) {
-      c.frame.y -= deco.h;
-      c.frame.h += deco.h;
+  c.asked = rect_of(n, "geometry");
+  // i3 floats a window inside a floating_con; sway marks the window itself.
+  c.floating = where.floating || type == "floating_con";
+  c.scratchpad = where.scratchpad;
+  c.visible = where.visible && !where.scratchpad;
+  c.sticky = flag(n, "sticky");
+  c.border = text(n, "border");
+  c.workspace = where.workspace;
+  c.output = where.output;
+  return c;
+}
+
+// Depth first, with a stack of its own (a tree from outside may be as deep as it likes), in the
+// order a recursive walk takes: floating windows sit above the tiled ones of their workspace, so
+// each node's floating children come before its tiled ones.
+void collect(const Json& top, const Where& top_where, std::vector<Con>& out) {
+  struct Step {
+    const Json* node;
+    Where where;
+    int depth;
+  };
+  std::vector<Step> stack{{&top, top_where, 0}};
+  std::vector<Step> next;
+  while (!stack.empty()) {
+    Step step = std::move(stack.back());
+    stack.pop_back();
+    const Json& n = *step.node;
+    Where& where = step.where;
+    const std::string type = text(n, "type");
+    if (type == "output") where.output = text(n, "name");
+    if (type == "workspace") {
+      where.workspace = text(n, "name");
+      where.scratchpad = where.workspace == "__i3_scratch";
     }
-    c.asked = rect_of(n, "geometry");
-    // i3 floats a window inside a floating_con; sway marks the window itself.
-    c.floating = where.floating || type == "floating_con";
-    c.scratchpad = where.scratchpad;
-    c.visible = where.visible && !where.scratchpad;
-    if (auto s = n.find("sticky"); s != n.end() && s->is_boolean()) c.sticky = s->get<bool>();
-    c.border = text(n, "border");
-    c.workspace = where.workspace;
-    c.output = where.output;
-    out.push_back(std::move(c));
-    return;
+    if (type == "floating_con") where.floating = true;
+    if (type != "root" && type != "output" && type != "workspace" && type != "dockarea" &&
+        is_window(n)) {
+      out.push_back(con_of(n, where, type));
+      continue;
+    }
+    if (step.depth >= kMaxNesting) continue;
+    next.clear();
+    for (const Json* c : in_focus_order(n, "floating_nodes")) {
+      Where w = where;
+      w.floating = true;
+      next.push_back({c, std::move(w), step.depth + 1});
+    }
+    for (const Json* c : in_focus_order(n, "nodes")) next.push_back({c, where, step.depth + 1});
+    stack.insert(stack.end(), std::make_move_iterator(next.rbegin()),
+                 std::make_move_iterator(next.rend()));
   }
-  // Floating windows sit above the tiled ones of their workspace.
-  for (const Json* c : in_focus_order(n, "floating_nodes")) {
-    Where w = where;
-    w.floating = true;
-    collect(*c, w, out);
+}
+
+// The workspaces in the order a recursive walk finds them, each with its output.
+void find_workspaces(const Json& tree, std::vector<const Json*>& workspaces,
+                     std::vector<std::string>& outputs) {
+  struct Step {
+    const Json* node;
+    std::string output;
+    int depth;
+  };
+  std::vector<Step> stack{{&tree, "", 0}};
+  std::vector<Step> next;
+  while (!stack.empty()) {
+    Step step = std::move(stack.back());
+    stack.pop_back();
+    const std::string type = text(*step.node, "type");
+    const std::string out = type == "output" ? text(*step.node, "name") : step.output;
+    if (type == "workspace") {
+      workspaces.push_back(step.node);
+      outputs.push_back(out);
+      continue;
+    }
+    if (step.depth >= kMaxNesting) continue;
+    next.clear();
+    for (const Json* c : in_focus_order(*step.node, "nodes"))
+      next.push_back({c, out, step.depth + 1});
+    stack.insert(stack.end(), std::make_move_iterator(next.rbegin()),
+                 std::make_move_iterator(next.rend()));
   }
-  for (const Json* c : in_focus_order(n, "nodes")) collect(*c, where, out);
 }
 
 }  // namespace
@@ -122,7 +156,7 @@ std::vector<std::string> visible_workspaces(const Json& workspaces) {
   std::vector<std::string> out;
   if (!workspaces.is_array()) return out;
   for (const Json& w : workspaces)
-    if (w.is_object() && w.value("visible", false)) out.push_back(text(w, "name"));
+    if (flag(w, "visible")) out.push_back(text(w, "name"));
   return out;
 }
 
@@ -132,17 +166,7 @@ std::vector<Con> windows_of(const Json& tree, const std::vector<std::string>& vi
   // Workspace by workspace, so that each knows whether it is shown.
   std::vector<const Json*> workspaces;
   std::vector<std::string> outputs;
-  auto find_workspaces = [&](auto&& self, const Json& n, const std::string& output) -> void {
-    const std::string type = text(n, "type");
-    const std::string out = type == "output" ? text(n, "name") : output;
-    if (type == "workspace") {
-      workspaces.push_back(&n);
-      outputs.push_back(out);
-      return;
-    }
-    for (const Json* c : in_focus_order(n, "nodes")) self(self, *c, out);
-  };
-  find_workspaces(find_workspaces, tree, "");
+  find_workspaces(tree, workspaces, outputs);
   std::vector<Con> shown, hidden;
   for (std::size_t i = 0; i < workspaces.size(); ++i) {
     Where w;
