@@ -99,9 +99,10 @@ test-e2e:
 test-fuzz-replay:
 	@for f in $(FUZZERS); do $(BUILD)/$$f tests/fuzz/corpus/$$f || exit 1; done
 
-# The unit, X11 and end-to-end tests and the corpus replay, built with ASan and UBSan. Any
-# sanitizer report fails the run, from the tests or from a program they started. The churn test
-# runs apart for a minute, with a small quarantine so that its memory figure shows our memory.
+# The unit, X11 and end-to-end tests, the compositor backends' suites and the corpus replay, built
+# with ASan and UBSan. Any sanitizer report fails the run, from the tests or from a program they
+# started. The churn test runs apart for a minute, with a small quarantine so that its memory
+# figure shows our memory.
 test-asan: node_modules/.package-lock.json
 	./scripts/deps
 	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) \
@@ -117,6 +118,12 @@ test-asan: node_modules/.package-lock.json
 		--gtest_filter=-$(FLUXBOX_E2E)
 	$(SANITIZED) -- ./scripts/with-display --wm fluxbox -- $(ASAN_BUILD)/e2e_tests \
 		--gtest_brief=1 --gtest_filter=$(FLUXBOX_E2E)
+	$(SANITIZED) -- ./scripts/with-sway -- $(ASAN_BUILD)/x11_tests --gtest_brief=1 \
+		--gtest_filter='SwayDesktop.*'
+	$(SANITIZED) -- ./scripts/with-kwin -- $(ASAN_BUILD)/x11_tests --gtest_brief=1 \
+		--gtest_filter='KWinDesktop.*'
+	$(SANITIZED) -- ./scripts/with-gnome-shell -- $(ASAN_BUILD)/x11_tests --gtest_brief=1 \
+		--gtest_filter='GnomeDesktop.*'
 	$(SANITIZED) -- $(MAKE) --no-print-directory BUILD=$(ASAN_BUILD) test-fuzz-replay
 
 # Each fuzz target for FUZZ_SECONDS under libFuzzer, on a scratch copy of its corpus so that the

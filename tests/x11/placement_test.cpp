@@ -47,8 +47,12 @@ class Placement : public X11Test {
   }
 
   // Waits until the window manager shows the bar where it was asked to be.
-  static bool bar_at(const TestWin& bar, Rect where) {
-    return wait_until([&] { return platform::get_rect(bar.id()) == where; });
+  static ::testing::AssertionResult bar_at(const TestWin& bar, Rect where) {
+    if (wait_until([&] { return platform::get_rect(bar.id()) == where; }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the bar is at " << ::testing::PrintToString(platform::get_rect(bar.id()))
+           << ", its frame at " << ::testing::PrintToString(Probe().frame_rect(bar.id()));
   }
 
   static Result<Rect> attach(const TestWin& bar, const TestWin& target, const std::string& mode,
