@@ -66,7 +66,9 @@ TEST(KWinReport, WindowsAndScreensAreDecodedAndBrokenEntriesLeftOut) {
 }
 
 TEST(KWinReport, TextThatIsNoReportOrAnswerIsAnError) {
-  for (const char* bad : {"", "not json", "[]", "{}", R"({"windows": {}})", "{\"windows\": ["})
+  // A list of windows none of which could be read is no list of none: the last one stands.
+  for (const char* bad : {"", "not json", "[]", "{}", R"({"windows": {}})", "{\"windows\": [",
+                          R"({"windows": [{"id": "{a}", "frame": "0 0 10 10"}, 7]})"})
     EXPECT_FALSE(decode_report(bad)) << bad;
   EXPECT_TRUE(decode_report(R"({"windows": []})")) << "no screens is still a report";
   for (const char* bad : {"", "{}", R"({"token": -1})", R"({"token": "1"})", "[1]"})
