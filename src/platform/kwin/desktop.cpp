@@ -298,8 +298,12 @@ class KWinDesktop final : public Desktop {
 
   // Runs one operation through a script of its own, which takes its arguments from us by the
   // token written into it, and waits for its answer. A script of an operation given up that
-  // still runs gets no other's work, and its answer goes nowhere.
+  // still runs gets no other's work, and its answer goes nowhere. One at a time all the same:
+  // KWin numbers a script by how many it has loaded, so of two loaded at once one can get a
+  // number still held by one on its way out, and its run reaches that one instead (seen: an
+  // operation KWin never answered).
   Result<Answer> act(Json args) {
+    std::lock_guard one_at_a_time(act_mu_);
     std::uint64_t token = 0;
     {
       std::lock_guard lock(mu_);
@@ -422,9 +426,12 @@ class KWinDesktop final : public Desktop {
       heard_ = Clock::now();  // the next try, if this one comes to nothing, a limit later
       lock.unlock();
       logger::log_line("WARN", why + ": loading it again");
-      bus_->unload(watch_plugin_);
-      if (Status s = bus_->run_script(files_.watch, watch_plugin_); !s)
-        logger::log_line("WARN", "KWin watcher not loaded again: " + s.error());
+      {
+        std::lock_guard no_operation(act_mu_);  // KWin numbers a script by how many it holds
+        bus_->unload(watch_plugin_);
+        if (Status s = bus_->run_script(files_.watch, watch_plugin_); !s)
+          logger::log_line("WARN", "KWin watcher not loaded again: " + s.error());
+      }
       lock.lock();
     }
   }
@@ -452,6 +459,7 @@ class KWinDesktop final : public Desktop {
   std::unique_ptr<Bus> bus_;
   ScriptFiles files_;
   std::string watch_plugin_;
+  std::mutex act_mu_;  // held for a whole operation
   std::mutex mu_;
   std::condition_variable changed_;                       // a report, an answer, or the end
   std::vector<std::pair<std::int64_t, Window>> windows_;  // front-most first
