@@ -66,7 +66,9 @@ TEST(KWinReport, WindowsAndScreensAreDecodedAndBrokenEntriesLeftOut) {
 }
 
 TEST(KWinReport, TextThatIsNoReportOrAnswerIsAnError) {
-  for (const char* bad : {"", "not json", "[]", "{}", R"({"windows": {}})", "{\"windows\": ["})
+  // A list of windows none of which could be read is no list of none: the last one stands.
+  for (const char* bad : {"", "not json", "[]", "{}", R"({"windows": {}})", "{\"windows\": [",
+                          R"({"windows": [{"id": "{a}", "frame": "0 0 10 10"}, 7]})"})
     EXPECT_FALSE(decode_report(bad)) << bad;
   EXPECT_TRUE(decode_report(R"({"windows": []})")) << "no screens is still a report";
   for (const char* bad : {"", "{}", R"({"token": -1})", R"({"token": "1"})", "[1]"})
@@ -132,11 +134,13 @@ TEST(KWinReport, WaylandWindowsKeepTheirNumberWhileTheyExistAndXWaylandOnesTheir
 
 TEST(KWinScripts, OnlyAUniqueBusNameGoesIntoASource) {
   for (Script which : {Script::watch, Script::act}) {
-    auto source = script_source(which, ":1.42");
+    auto source = script_source(which, ":1.42", 7);
     ASSERT_TRUE(source) << source.error();
     EXPECT_NE(source->find("var service = \":1.42\""), std::string::npos);
-    EXPECT_EQ(source->find("@SERVICE@"), std::string::npos);
+    EXPECT_EQ(source->find('@'), std::string::npos) << "a placeholder left";
   }
+  EXPECT_NE(script_source(Script::act, ":1.42", 7)->find("\"Take\", \"7\""), std::string::npos)
+      << "an operation's script asks for its own work";
   for (const char* bad :
        {"", ":", ":1", ":1.", ":.1", ":1..2", "org.kde.KWin", ":1.2\"+x+\"", ":1.2\n", ":a.b"})
     EXPECT_FALSE(script_source(Script::act, bad)) << bad;
@@ -168,7 +172,12 @@ TEST(KWinScriptFiles, OnlyEndedRunsDirectoriesAreLeftovers) {
   EXPECT_EQ(files->dir, (home.home() / ("lumbrex-kwin-" + std::to_string(getpid()))).string());
   EXPECT_EQ(std::filesystem::status(files->dir).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
-  EXPECT_TRUE(std::filesystem::exists(files->act));
+  EXPECT_TRUE(std::filesystem::exists(files->watch));
+  auto act = write_act_file(*files, ":1.7", 3);
+  ASSERT_TRUE(act) << act.error();
+  EXPECT_EQ(std::filesystem::path(*act).parent_path(), files->dir);
+  remove_act_file(*act);
+  EXPECT_FALSE(std::filesystem::exists(*act));
   EXPECT_EQ(ended_runs(), std::vector<pid_t>{ended}) << "our own run is no leftover";
   remove_run_dir(ended);
   EXPECT_TRUE(ended_runs().empty());

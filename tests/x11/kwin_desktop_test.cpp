@@ -2,10 +2,14 @@
 // Wayland GTK 3 window (gedit) and an XWayland one (xterm) are listed with their owners, placed
 // below a bar's rectangle, followed, minimised and brought back, put back, pushed below a
 // reserved top strip and closed; every rectangle is read back from KWin through its scripts.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +39,54 @@ constexpr int kStep = 20;  // more than a terminal's character cell
 // Were a title ever part of a script, this one would end the string and minimise every window.
 const std::string kHostile =
     R"(it's "q" \" \\ `);workspace.clientList().forEach(function(c){c.minimized=true});//)";
+
+// KWin's scripting as any client on the bus drives it: a test's own script, or our watcher
+// unloaded behind the backend's back.
+class Scripting {
+ public:
+  Scripting() : conn_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+  ~Scripting() {
+    for (const auto& p : loaded_) unload(p);
+    if (conn_) g_object_unref(conn_);
+  }
+  // The name our backend answers on: the process shares one session connection.
+  std::string our_name() const { return conn_ ? g_dbus_connection_get_unique_name(conn_) : ""; }
+  bool load(const std::string& file, const std::string& plugin) {
+    GVariant* id =
+        call("/Scripting", "loadScript", g_variant_new("(ss)", file.c_str(), plugin.c_str()));
+    if (!id) return false;
+    gint32 n = -1;
+    g_variant_get(id, "(i)", &n);
+    g_variant_unref(id);
+    if (n < 0) return false;
+    loaded_.push_back(plugin);
+    for (const std::string& path :
+         {"/" + std::to_string(n), "/Scripting/Script" + std::to_string(n)})
+      if (GVariant* r = call(path, "run", nullptr, "org.kde.kwin.Script")) {
+        g_variant_unref(r);
+        return true;
+      }
+    return false;
+  }
+  bool unload(const std::string& plugin) {
+    GVariant* r = call("/Scripting", "unloadScript", g_variant_new("(s)", plugin.c_str()));
+    if (!r) return false;
+    gboolean done = FALSE;
+    g_variant_get(r, "(b)", &done);
+    g_variant_unref(r);
+    return done;
+  }
+
+ private:
+  GVariant* call(const std::string& path, const char* method, GVariant* args,
+                 const char* iface = "org.kde.kwin.Scripting") {
+    if (!conn_) return nullptr;
+    return g_dbus_connection_call_sync(conn_, "org.kde.KWin", path.c_str(), iface, method, args,
+                                       nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  }
+  GDBusConnection* conn_;
+  std::vector<std::string> loaded_;
+};
 
 class KWinDesktop : public CompositorDesktop {
  protected:
@@ -182,6 +234,60 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "대상 창을 찾을 수 없습니다");
   EXPECT_FALSE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
+}
+
+// A watcher that stopped reporting (unloaded here; one whose report failed waits for an answer
+// that never comes, the same silence) is loaded again: a window opened after it is listed.
+TEST_F(KWinDesktop, AWatcherThatStoppedReportingIsLoadedAgain) {
+  ASSERT_EQ(desktop().name(), "kwin");
+  Scripting kwin;
+  ASSERT_TRUE(kwin.unload("lumbrex-watch-" + std::to_string(getpid())));
+  Spawned xterm({"xterm", "-T", "after the watcher stopped", "-e", "sleep", "600"});
+  ASSERT_TRUE(xterm.ok());
+  EXPECT_TRUE(
+      wait_until([] { return listed("xterm", "after the watcher stopped").has_value(); }, 30s))
+      << "the list stayed as the stopped watcher left it";
+  EXPECT_TRUE(desktop().controllable());
+}
+
+// The script of an operation given up may still ask for its work, and answer it. It never gets
+// another operation's: here a script of ours asks all the time, by no token and by one no
+// operation has, and answers whatever it gets as refused.
+TEST_F(KWinDesktop, AScriptOfAnotherOperationNeverTakesAnOperationsWork) {
+  ASSERT_EQ(desktop().name(), "kwin");
+  Spawned xterm({"xterm", "-T", "taken", "-e", "sleep", "600"});
+  ASSERT_TRUE(xterm.ok());
+  std::optional<WinInfo> w;
+  ASSERT_TRUE(wait_until([&] { return (w = listed("xterm", "taken")).has_value(); }, 30s));
+
+  Scripting kwin;
+  const auto file =
+      std::filesystem::temp_directory_path() / ("lumbrex-late-" + std::to_string(getpid()) + ".js");
+  std::ofstream(file) << R"JS(
+var service = ")JS" + kwin.our_name() +
+                             R"JS(", path = "/org/lumbrex/KWin", iface = "org.lumbrex.KWin";
+function answer(body) {
+  var a = JSON.parse(body);
+  if (a.token !== undefined)
+    callDBus(service, path, iface, "Done", JSON.stringify({ token: a.token, error: "gone" }));
+}
+var timer = new QTimer();
+timer.interval = 1;
+timer.timeout.connect(function () {
+  callDBus(service, path, iface, "Take", answer);
+  callDBus(service, path, iface, "Take", "0", answer);
+});
+timer.start();
+)JS";
+  const bool loaded = kwin.load(file.string(), "lumbrex-test-late");
+  ASSERT_TRUE(loaded);
+  for (int i = 0; i < 6; ++i) {
+    const Rect to{40 + 20 * i, 120, 400, 300};
+    ASSERT_TRUE(desktop().put_back(w->hwnd, to)) << "operation " << i;
+    frame_is(
+        w->hwnd, [&](const Rect& r) { return r.x == to.x && r.y == to.y; }, "its own work");
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

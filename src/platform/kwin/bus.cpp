@@ -19,7 +19,10 @@ constexpr const char* kIntrospection = R"XML(
 <node>
   <interface name="org.lumbrex.KWin">
     <method name="Report"><arg type="s" name="state" direction="in"/></method>
-    <method name="Take"><arg type="s" name="operation" direction="out"/></method>
+    <method name="Take">
+      <arg type="s" name="token" direction="in"/>
+      <arg type="s" name="operation" direction="out"/>
+    </method>
     <method name="Done"><arg type="s" name="answer" direction="in"/></method>
   </interface>
 </node>)XML";
@@ -43,6 +46,7 @@ class GBus final : public Bus {
           [](gpointer self) -> gboolean {
             auto* b = static_cast<GBus*>(self);
             if (b->registration_) g_dbus_connection_unregister_object(b->conn_, b->registration_);
+            if (b->owner_watch_) g_dbus_connection_signal_unsubscribe(b->conn_, b->owner_watch_);
             g_main_loop_quit(b->loop_);
             return G_SOURCE_REMOVE;
           },
@@ -123,7 +127,23 @@ class GBus final : public Bus {
                                                       &vtable, this, nullptr, &error);
     g_dbus_node_info_unref(info);
     if (!registration_) return fail(take_error(error));
+    // Delivered on this thread, as the calls are: the owner they are checked against changes here.
+    owner_watch_ = g_dbus_connection_signal_subscribe(
+        conn_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+        "/org/freedesktop/DBus", kKWin, G_DBUS_SIGNAL_FLAGS_NONE, &GBus::on_owner_changed, this,
+        nullptr);
     return ok();
+  }
+
+  static void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar*, GVariant* params, gpointer self) {
+    auto* b = static_cast<GBus*>(self);
+    const gchar *name = nullptr, *before = nullptr, *now = nullptr;
+    g_variant_get(params, "(&s&s&s)", &name, &before, &now);
+    b->kwin_owner_ = now;
+    logger::log_line("INFO", *now ? std::string("KWin came on the session bus as ") + now
+                                  : std::string("KWin left the session bus"));
+    logger::run_logging_exceptions("KWin owner", [&] { b->calls_.kwin(*now != '\0'); });
   }
 
   static void on_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
@@ -140,12 +160,9 @@ class GBus final : public Bus {
     // A script waits for our answer: an operation nobody took comes to nothing.
     std::string work = "{}";
     logger::run_logging_exceptions("KWin script call", [&] {
-      if (name == "Take") {
-        work = b->calls_.take();
-        return;
-      }
       const gchar* text = nullptr;
       g_variant_get(params, "(&s)", &text);
+      if (name == "Take") work = b->calls_.take(text);
       if (name == "Report") b->calls_.report(text);
       if (name == "Done") b->calls_.done(text);
     });
@@ -154,12 +171,13 @@ class GBus final : public Bus {
   }
 
   GDBusConnection* conn_;
-  const std::string kwin_owner_;
+  std::string kwin_owner_;  // on this object's thread only
   ScriptCalls calls_;
   GMainContext* ctx_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
   guint registration_ = 0;
+  guint owner_watch_ = 0;
 };
 
 }  // namespace

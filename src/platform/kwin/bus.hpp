@@ -13,10 +13,14 @@ namespace lumbrex::platform::kwin {
 struct ScriptCalls {
   // The watching script's report of the windows (the JSON text as it came).
   std::function<void(const std::string&)> report;
-  // An operation script asks for its work: the JSON text of the oldest pending operation.
-  std::function<std::string()> take;
+  // An operation script asks for its work by its token (as it came): the JSON text of that
+  // operation while it is pending, else "{}".
+  std::function<std::string(const std::string&)> take;
   // An operation script's answer.
   std::function<void(const std::string&)> done;
+  // KWin left the session bus (false), or a KWin took its name (true): our scripts went with
+  // the one before.
+  std::function<void(bool)> kwin;
 };
 
 class Bus {

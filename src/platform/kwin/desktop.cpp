@@ -3,10 +3,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -18,6 +18,7 @@
 #include "platform/kwin/bus.hpp"
 #include "platform/kwin/report.hpp"
 #include "platform/kwin/script_files.hpp"
+#include "platform/kwin/scripts.hpp"
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
@@ -31,6 +32,9 @@ using namespace std::chrono_literals;
 // KWin answers a script's load, run and report in a few milliseconds; a loaded machine may
 // take far longer, a KWin that hangs never answers.
 constexpr auto kAnswerLimit = 3s;
+// A watcher this long without a report, its beat included, stopped (a report of its that failed
+// is never called back, and it waits for that for good): it is loaded again.
+constexpr auto kSilenceLimit = 4 * kBeat;
 // A Wayland window takes a new frame when its program acknowledged it: the change is waited for.
 constexpr auto kSettleLimit = 1s;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
@@ -64,6 +68,7 @@ class KWinDesktop final : public Desktop {
     }
     changed_.notify_all();
     if (notifier_.joinable()) notifier_.join();
+    if (watchdog_.joinable()) watchdog_.join();
     if (bus_ && !watch_plugin_.empty()) bus_->unload(watch_plugin_);
     bus_.reset();
     if (!files_.dir.empty()) remove_run_dir(getpid());
@@ -71,8 +76,9 @@ class KWinDesktop final : public Desktop {
 
   Status start() {
     auto bus = Bus::open({.report = [this](const std::string& t) { on_report(t); },
-                          .take = [this] { return take(); },
-                          .done = [this](const std::string& t) { on_done(t); }});
+                          .take = [this](const std::string& t) { return take(t); },
+                          .done = [this](const std::string& t) { on_done(t); },
+                          .kwin = [this](bool here) { on_kwin(here); }});
     if (!bus) return fail(bus.error());
     bus_ = std::move(*bus);
     // Watching scripts that ended runs left loaded (a process never unloads its own: the
@@ -90,6 +96,7 @@ class KWinDesktop final : public Desktop {
     std::unique_lock lock(mu_);
     if (!changed_.wait_for(lock, kAnswerLimit, [this] { return reports_ > 0; }))
       return fail("KWin ran our script, which never reported");
+    watchdog_ = std::thread([this] { watchdog_loop(); });
     return ok();
   }
 
@@ -103,9 +110,11 @@ class KWinDesktop final : public Desktop {
     std::call_once(watch_started_, [this] { notifier_ = std::thread([this] { notify_loop(); }); });
   }
 
+  // Not while the watcher is silent or KWin is away: the list is then what it was, and may be
+  // old.
   bool controllable() override {
     std::lock_guard lock(mu_);
-    return reports_ > 0;
+    return reports_ > 0 && !stale_;
   }
 
   std::vector<WinInfo> windows() override {
@@ -287,10 +296,12 @@ class KWinDesktop final : public Desktop {
     return ok();
   }
 
-  // Runs one operation through a script of its own, which takes its arguments from us, and
-  // waits for its answer. One at a time: a script cannot tell which operation is its own, and
-  // one that took another's work and was unloaded once its own answer came (from the other
-  // script) would lose that work.
+  // Runs one operation through a script of its own, which takes its arguments from us by the
+  // token written into it, and waits for its answer. A script of an operation given up that
+  // still runs gets no other's work, and its answer goes nowhere. One at a time all the same:
+  // KWin numbers a script by how many it has loaded, so of two loaded at once one can get a
+  // number still held by one on its way out, and its run reaches that one instead (seen: an
+  // operation KWin never answered).
   Result<Answer> act(Json args) {
     std::lock_guard one_at_a_time(act_mu_);
     std::uint64_t token = 0;
@@ -298,22 +309,23 @@ class KWinDesktop final : public Desktop {
       std::lock_guard lock(mu_);
       token = ++next_token_;
       args["token"] = token;
-      pending_.emplace_back(token, args.dump());
+      pending_.emplace(token, args.dump());
+      answers_.emplace(token, std::nullopt);
     }
     const std::string plugin = "lumbrex-act-" + num(getpid()) + "-" + num(token);
-    Status ran = bus_->run_script(files_.act, plugin);
+    auto file = write_act_file(files_, bus_->unique_name(), token);
+    Status ran = file ? bus_->run_script(*file, plugin) : fail(file.error());
     std::optional<Answer> answer;
     {
       std::unique_lock lock(mu_);
-      if (ran) changed_.wait_for(lock, kAnswerLimit, [&] { return answers_.contains(token); });
-      if (auto it = answers_.find(token); it != answers_.end()) {
-        answer = it->second;
-        answers_.erase(it);
-      } else {
-        std::erase_if(pending_, [&](const auto& p) { return p.first == token; });
-      }
+      if (ran)
+        changed_.wait_for(lock, kAnswerLimit, [&] { return answers_.at(token).has_value(); });
+      answer = answers_.at(token);
+      answers_.erase(token);
+      pending_.erase(token);
     }
     if (ran) bus_->unload(plugin);
+    if (file) remove_act_file(*file);
     if (!ran) return fail("대상 창을 제어할 수 없습니다: " + ran.error());
     if (!answer) return fail("대상 창을 제어할 수 없습니다: KWin did not answer");
     if (answer->error) {
@@ -324,12 +336,16 @@ class KWinDesktop final : public Desktop {
   }
 
   // On the bus thread.
-  std::string take() {
+  std::string take(const std::string& token_text) {
+    std::uint64_t token = 0;
+    const char* end = token_text.data() + token_text.size();
+    if (std::from_chars(token_text.data(), end, token).ptr != end) return "{}";
     std::lock_guard lock(mu_);
-    if (pending_.empty()) return "{}";
-    std::string next = std::move(pending_.front().second);
-    pending_.pop_front();
-    return next;
+    auto it = pending_.find(token);
+    if (it == pending_.end()) return "{}";
+    std::string work = std::move(it->second);
+    pending_.erase(it);
+    return work;
   }
 
   void on_done(const std::string& text) {
@@ -340,19 +356,34 @@ class KWinDesktop final : public Desktop {
     }
     {
       std::lock_guard lock(mu_);
-      answers_[answer->token] = *answer;
+      auto waiting = answers_.find(answer->token);
+      if (waiting == answers_.end() || waiting->second) {
+        logger::log_line("WARN", "KWin answer to an operation given up or answered (token " +
+                                     num(static_cast<std::int64_t>(answer->token)) + "): ignored");
+        return;
+      }
+      waiting->second = *answer;
     }
     changed_.notify_all();
   }
 
   void on_report(const std::string& text) {
+    {
+      std::lock_guard lock(mu_);
+      heard_ = Clock::now();
+      stale_ = false;
+    }
+    // The beat of a watcher with nothing new: the list stands.
+    if (text.empty()) return;
     auto report = decode_report(text);
     if (!report) {
+      // The list stays the last one read: a report we could not read tells of no window gone.
       logger::log_line("WARN", "KWin script report: " + report.error());
       return;
     }
     {
       std::lock_guard lock(mu_);
+      stale_ = false;
       ids_.keep_only(report->windows);
       windows_.clear();
       for (Window& w : report->windows) windows_.emplace_back(ids_.of(w), std::move(w));
@@ -360,6 +391,49 @@ class KWinDesktop final : public Desktop {
       ++reports_;
     }
     changed_.notify_all();
+  }
+
+  // On the bus thread. KWin's scripts went with the KWin that left; a new one runs none of ours.
+  void on_kwin(bool here) {
+    {
+      std::lock_guard lock(mu_);
+      stale_ = true;
+      kwin_here_ = here;
+      kwin_back_ = here;
+    }
+    changed_.notify_all();
+  }
+
+  // Loads the watcher again when it fell silent or a new KWin came; until it reports, the list
+  // is the last one and controllable() says no.
+  void watchdog_loop() {
+    pthread_setname_np(pthread_self(), "lumbrex-kwin-wd");
+    std::unique_lock lock(mu_);
+    for (;;) {
+      if (stop_) return;
+      if (!kwin_here_) {
+        changed_.wait(lock);
+        continue;
+      }
+      const auto due = heard_ + kSilenceLimit;
+      if (!kwin_back_ && Clock::now() < due) {
+        changed_.wait_until(lock, due);
+        continue;
+      }
+      const std::string why = kwin_back_ ? "KWin came back" : "KWin's watcher fell silent";
+      kwin_back_ = false;
+      stale_ = true;
+      heard_ = Clock::now();  // the next try, if this one comes to nothing, a limit later
+      lock.unlock();
+      logger::log_line("WARN", why + ": loading it again");
+      {
+        std::lock_guard no_operation(act_mu_);  // KWin numbers a script by how many it holds
+        bus_->unload(watch_plugin_);
+        if (Status s = bus_->run_script(files_.watch, watch_plugin_); !s)
+          logger::log_line("WARN", "KWin watcher not loaded again: " + s.error());
+      }
+      lock.lock();
+    }
   }
 
   void notify_loop() {
@@ -380,6 +454,8 @@ class KWinDesktop final : public Desktop {
     }
   }
 
+  using Clock = std::chrono::steady_clock;
+
   std::unique_ptr<Bus> bus_;
   ScriptFiles files_;
   std::string watch_plugin_;
@@ -390,13 +466,18 @@ class KWinDesktop final : public Desktop {
   std::vector<ScreenInfo> screens_;
   Ids ids_;
   std::uint64_t reports_ = 0;
-  std::deque<std::pair<std::uint64_t, std::string>> pending_;  // token, arguments
-  std::map<std::uint64_t, Answer> answers_;
+  Clock::time_point heard_ = Clock::now();        // the watcher's last report, a beat included
+  bool stale_ = false;                            // the watcher is silent or KWin away
+  bool kwin_here_ = true;                         // KWin is on the session bus
+  bool kwin_back_ = false;                        // a new KWin, which runs none of our scripts
+  std::map<std::uint64_t, std::string> pending_;  // arguments not taken yet, by token
+  std::map<std::uint64_t, std::optional<Answer>> answers_;  // operations waiting, by token
   std::uint64_t next_token_ = 0;
   std::function<void()> on_change_;
   bool stop_ = false;
   std::once_flag watch_started_;
   std::thread notifier_;
+  std::thread watchdog_;
   reserve::Throttle throttle_;  // keep_strips runs on the reservation watcher's thread only
 };
 

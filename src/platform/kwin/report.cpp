@@ -80,6 +80,8 @@ Result<Report> decode_report(std::string_view body) {
   std::unordered_set<std::string> seen;
   for (const Json& e : *windows)
     if (auto w = window_of(e); w && seen.insert(w->uuid).second) out.windows.push_back(*w);
+  // Every entry unreadable is a report not read, not a desktop without windows.
+  if (out.windows.empty() && !windows->empty()) return fail("KWin report has no readable window");
   if (auto screens = j.find("screens"); screens != j.end() && screens->is_array()) {
     std::uint32_t index = 0;
     for (const Json& s : *screens) {

@@ -41,8 +41,8 @@ struct Report {
 };
 
 // The watching script's report: {"windows":[...], "screens":[...]} (see scripts.cpp for the
-// fields). A window without a usable id or frame is left out; a report that is no such object
-// is an error.
+// fields). A window without a usable id or frame is left out; a report that is no such object,
+// or whose windows are all left out, is an error.
 Result<Report> decode_report(std::string_view text);
 
 // An operation's answer: {"token":N, "error":"..."} or {"token":N, "frame":{x,y,w,h}}.

@@ -48,13 +48,24 @@ Result<ScriptFiles> write_script_files(const std::string& service) {
   ScriptFiles files{.dir = run_dir(self)};
   if (mkdir(files.dir.c_str(), 0700) != 0) return fail("cannot make " + files.dir);
   files.watch = files.dir + "/watch.js";
-  files.act = files.dir + "/act.js";
-  for (auto [which, path] : {std::pair{Script::watch, &files.watch}, {Script::act, &files.act}}) {
-    auto source = script_source(which, service);
-    if (!source) return fail(source.error());
-    if (Status s = write_file(*path, *source); !s) return fail(s.error());
-  }
+  auto source = script_source(Script::watch, service);
+  if (!source) return fail(source.error());
+  if (Status s = write_file(files.watch, *source); !s) return fail(s.error());
   return files;
+}
+
+Result<std::string> write_act_file(const ScriptFiles& files, const std::string& service,
+                                   std::uint64_t token) {
+  auto source = script_source(Script::act, service, token);
+  if (!source) return fail(source.error());
+  const std::string path = files.dir + "/act-" + std::to_string(token) + ".js";
+  if (Status s = write_file(path, *source); !s) return fail(s.error());
+  return path;
+}
+
+void remove_act_file(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
 }
 
 std::vector<pid_t> ended_runs() {

@@ -4,6 +4,7 @@
 // script is loaded: one whose process has ended names a script left behind, to be unloaded.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,17 @@
 namespace lumbrex::platform::kwin {
 
 struct ScriptFiles {
-  std::string dir, watch, act;
+  std::string dir, watch;
 };
 
-// Writes both scripts, calling back service, for this process.
+// Writes the watching script, calling back service, for this process.
 Result<ScriptFiles> write_script_files(const std::string& service);
+
+// Writes the script of one operation (its token is in it) into the run's directory; the file
+// can go once KWin ran it (KWin reads it before it answers the run).
+Result<std::string> write_act_file(const ScriptFiles& files, const std::string& service,
+                                   std::uint64_t token);
+void remove_act_file(const std::string& path);
 
 // The processes whose directories are there though they have ended.
 std::vector<pid_t> ended_runs();

@@ -6,7 +6,12 @@
 namespace lumbrex::platform::kwin {
 namespace {
 
-constexpr std::string_view kPlaceholder = "@SERVICE@";
+// Our own values only: the unique name (checked to be one) and numbers.
+void replace_all(std::string& body, std::string_view placeholder, std::string_view value) {
+  for (auto at = body.find(placeholder); at != std::string::npos;
+       at = body.find(placeholder, at + value.size()))
+    body.replace(at, placeholder.size(), value);
+}
 
 // What both scripts share: Plasma 6 renamed the window calls (clientList, activeClient, ... became
 // windowList, activeWindow, ...), told apart by what the workspace has.
@@ -87,13 +92,24 @@ function state() {
   }
   return { windows: out, screens: screens() };
 }
-// One report in flight at a time: the changes meanwhile go out together in the next.
-var busy = false, again = false;
+// One report in flight at a time: the changes meanwhile go out together in the next. KWin
+// never calls back a call that failed, so one lost report silences this script for good: the
+// beat below stops with it, which is how our side tells, and loads the script again.
+var busy = false, again = false, last = "";
 function send() {
   if (busy) { again = true; return; }
-  busy = true;
   again = false;
-  callDBus(service, path, iface, "Report", JSON.stringify(state()), function () {
+  var text;
+  try {
+    text = JSON.stringify(state());
+  } catch (e) {
+    return;  // a window half gone; its removal sends again
+  }
+  // What our side has already: an empty report only says that we are still here.
+  var body = text === last ? "" : text;
+  last = text;
+  busy = true;
+  callDBus(service, path, iface, "Report", body, function () {
     busy = false;
     if (again) send();
   });
@@ -119,6 +135,14 @@ on(workspace, ["clientActivated", "windowActivated", "currentDesktopChanged",
                "screenResized", "virtualScreenGeometryChanged", "screensChanged"], send);
 var all = windows();
 for (var k = 0; k < all.length; ++k) follow(all[k]);
+// The beat: a report (empty when nothing changed) now and then, which also catches a change no
+// signal told of.
+if (typeof QTimer !== "undefined") {
+  var beat = new QTimer();
+  beat.interval = @BEAT@;
+  beat.timeout.connect(function () { send(); });
+  beat.start();
+}
 send();
 )JS";
 
@@ -159,7 +183,8 @@ var ops = {
     return refused ? { error: "not-minimizable" } : {};
   }
 };
-callDBus(service, path, iface, "Take", function (body) {
+// Our side hands this script its own operation's work only, by the token it was written with.
+callDBus(service, path, iface, "Take", "@TOKEN@", function (body) {
   var a = JSON.parse(body), out;
   if (a.token === undefined) return;  // its operation was given up
   try {
@@ -191,11 +216,13 @@ bool unique_name(std::string_view s) {
 
 }  // namespace
 
-Result<std::string> script_source(Script which, std::string_view service) {
+Result<std::string> script_source(Script which, std::string_view service, std::uint64_t token) {
   if (!unique_name(service)) return fail("not a unique bus name: " + std::string(service));
   std::string body = std::string("(function () {\n\"use strict\";\n") + std::string(kCommon) +
                      std::string(which == Script::watch ? kWatch : kAct) + "})();\n";
-  body.replace(body.find(kPlaceholder), kPlaceholder.size(), service);
+  replace_all(body, "@SERVICE@", service);
+  replace_all(body, "@BEAT@", std::to_string(kBeat.count()));
+  replace_all(body, "@TOKEN@", std::to_string(token));
   return body;
 }
 
