@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -101,6 +102,16 @@ TestWin::~TestWin() {
     ::waitpid(pid_, nullptr, 0);
   }
   if (out_ >= 0) ::close(out_);
+  if (ids_.empty()) return;
+  // The server ends a client's windows once it notices the client is gone, and the window
+  // manager lets go of them later still. The next client may get the same ids: until both are
+  // done, the window manager could take its new window for the old one, and what a test reads
+  // by id would be the old window's.
+  Probe probe;
+  (void)wait_until([&] {
+    return std::none_of(ids_.begin(), ids_.end(),
+                        [&](std::int64_t id) { return probe.exists(id) || probe.managed(id); });
+  });
 }
 
 }  // namespace lumbrex::testing

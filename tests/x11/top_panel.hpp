@@ -24,9 +24,17 @@ class TopPanelDesktop {
         "--title", "panel", "--type", "dock", "--undecorated", "--pos", "0,0", "--size", l + "x25",
         "--strut", "0,0,25,0,0,0,0,0,0," + std::to_string(left_width - 1) + ",0,0"});
   }
+  // The next test starts on the plain screen: the monitors are one again and the program's copy
+  // of them, which outlives the test, has forgotten this layout.
   ~TopPanelDesktop() {
     panel_.reset();
     std::system("(xrandr --delmonitor left; xrandr --delmonitor right) >/dev/null 2>&1");
+    (void)wait_until([] {
+      const auto plain = platform::screens_main();
+      if (plain.size() != 1 || plain[0].work_y != 0) return false;
+      platform::forget_screens();
+      return platform::screens() == plain;
+    });
   }
   TopPanelDesktop(const TopPanelDesktop&) = delete;
   TopPanelDesktop& operator=(const TopPanelDesktop&) = delete;
