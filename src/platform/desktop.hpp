@@ -40,6 +40,9 @@ class Desktop {
 
   // The window list: front-most first, ordinary windows of other processes on screen.
   virtual std::vector<WinInfo> windows() = 0;
+  // The same, or none while the desktop cannot answer (its interface is away for a while), which
+  // is not the same as no windows.
+  virtual std::optional<std::vector<WinInfo>> windows_if_known() { return windows(); }
   // The same windows with their frames, whatever their owners' names.
   virtual std::vector<Shown> shown() = 0;
   // The visible frame of one window, on screen or not; none when it cannot be read.
@@ -83,9 +86,9 @@ void choose_desktop();
 // session without an interface of ours); none elsewhere.
 std::optional<std::string> desktop_blind_note();
 
-// Whether the session's compositor has yet to load our extension (GNOME Shell, until the next
-// login): the note above says so.
-bool desktop_awaits_extension();
+// Why the session's compositor does not run our extension (GNOME Shell): it has yet to load it
+// at the next login, or will not; the note above says which. none when it runs it or has none.
+std::optional<Exclusion> desktop_extension_trouble();
 
 // Whether the jump-to-tab keys can be grabbed on this desktop (not on a Wayland session).
 bool desktop_grabs_keys();
