@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -344,8 +345,8 @@ TEST_F(GnomeDesktop, AnotherHolderOfTheNameIsNeverSpokenToAndTheListIsUnknownMea
 }
 
 // A shell of the test's own on a private bus, where the real one cannot show the fault: it owns
-// both names, lists two windows whose ids it chose, sends Changed when told, and can hold its
-// answers to GetWindows back.
+// both names, lists two windows whose ids it chose, sends Changed when told to those that called
+// it (as the extension does), and can hold its answers to GetWindows back.
 class FakeShell {
  public:
   // An XWayland window with X id kCollide, and a native one whose own id is that number too.
@@ -419,8 +420,14 @@ class FakeShell {
     if (r) g_variant_unref(r);
   }
   void changed() {
-    g_dbus_connection_emit_signal(c_, nullptr, gnome::kShellPath, gnome::kShellInterface, "Changed",
-                                  nullptr, nullptr);
+    std::set<std::string> to;
+    {
+      std::lock_guard lock(mu_);
+      to = callers_;
+    }
+    for (const std::string& name : to)
+      g_dbus_connection_emit_signal(c_, name.c_str(), gnome::kShellPath, gnome::kShellInterface,
+                                    "Changed", nullptr, nullptr);
   }
   // GetWindows is answered only once let go; the one waiting then is answered at once.
   void hold(bool on) {
@@ -437,7 +444,7 @@ class FakeShell {
     return held_ != nullptr;
   }
   bool ok() const { return c_ != nullptr; }
-  std::atomic<int> lists{0};
+  std::atomic<int> lists{0}, areas{0};
 
  private:
   static GVariant* window(guint64 id, const Rect& r, guint32 xid) {
@@ -461,6 +468,10 @@ class FakeShell {
     return g_variant_new("(@aa{sv})", g_variant_new_array(G_VARIANT_TYPE_VARDICT, both, 2));
   }
   void serve(const char* method, GVariant* args, GDBusMethodInvocation* inv) {
+    {
+      std::lock_guard lock(mu_);
+      callers_.insert(g_dbus_method_invocation_get_sender(inv));
+    }
     if (g_strcmp0(method, "GetWindows") == 0) {
       ++lists;
       std::lock_guard lock(mu_);
@@ -480,6 +491,7 @@ class FakeShell {
         g_dbus_method_invocation_return_dbus_error(
             inv, "io.github.lumbrex.Shell.Error.NoSuchWindow", "no window");
     } else {
+      ++areas;
       g_dbus_method_invocation_return_value(
           inv, g_variant_new_parsed("([{'index': <0>, 'primary': <true>, 'x': <0>, 'y': <0>, "
                                     "'width': <1280>, 'height': <800>, 'work_x': <0>, "
@@ -495,6 +507,7 @@ class FakeShell {
   std::mutex mu_;
   bool holding_ = false;
   GDBusMethodInvocation* held_ = nullptr;
+  std::set<std::string> callers_;
 };
 
 class GnomeDesktopOnFakeShell : public GnomeDesktop {
@@ -533,6 +546,8 @@ TEST_F(GnomeDesktopOnFakeShell, AnXIdNamesTheXWaylandWindowEvenWhenAShellIdIsThe
 TEST_F(GnomeDesktopOnFakeShell, ABurstOfChangesWhileAReadIsInFlightIsOneMoreRead) {
   std::atomic<int> told{0};
   desktop_->watch([&] { ++told; });
+  // The first screens() and the bus's thread introducing itself: that thread listens by then.
+  ASSERT_TRUE(wait_until([&] { return shell_->areas >= 2; }, 10s));
   shell_->hold(true);
   const int before = shell_->lists;
   shell_->changed();
