@@ -92,6 +92,21 @@ void ask_bus(SessionEnv& e) {
 
 DesktopChoice g_choice;
 
+// Why the GNOME Shell backend could not be opened, as the diagnosis and the note say it.
+std::optional<Exclusion> trouble(const std::string& why) {
+  const auto t = gnome::trouble_of(why);
+  if (!t) return std::nullopt;
+  switch (*t) {
+    case gnome::Trouble::awaits_login:
+      return Exclusion::extension_awaits_login;
+    case gnome::Trouble::out_of_date:
+      return Exclusion::extension_out_of_date;
+    case gnome::Trouble::load_failed:
+      return Exclusion::extension_failed;
+  }
+  return std::nullopt;
+}
+
 // Called with the lock held.
 std::unique_ptr<Desktop> make_desktop() {
   SessionEnv env = session_env();
@@ -127,8 +142,8 @@ std::unique_ptr<Desktop> make_desktop() {
     // The bars still work with what XWayland shows.
     logger::log_line("WARN", std::string(backend_name(g_choice.backend)) + " unusable (" +
                                  opened.error() + "); using x11, XWayland windows only");
-    g_choice.extension_awaits_login =
-        g_choice.backend == Backend::gnome_shell && opened.error() == gnome::kAwaitsLogin;
+    if (g_choice.backend == Backend::gnome_shell)
+      g_choice.extension_trouble = trouble(opened.error());
     g_choice.backend = Backend::x11;
     g_choice.wayland_blind = true;
   }
@@ -193,9 +208,9 @@ std::optional<std::string> desktop_blind_note() {
   return blind_note(g_choice);
 }
 
-bool desktop_awaits_extension() {
+std::optional<Exclusion> desktop_extension_trouble() {
   desktop();
-  return g_choice.extension_awaits_login;
+  return g_choice.extension_trouble;
 }
 
 }  // namespace lumbrex::platform

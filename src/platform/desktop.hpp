@@ -40,8 +40,9 @@ class Desktop {
 
   // The window list: front-most first, ordinary windows of other processes on screen.
   virtual std::vector<WinInfo> windows() = 0;
-  // The same, or why it cannot be read now: the list command then fails, so that the pages keep
-  // the tabs they have instead of taking a failed read for a desktop without windows.
+  // The same, or why it cannot be read now (its interface is away for a while, which is not the
+  // same as no windows): the list command then fails, so that the pages keep the tabs they have
+  // instead of taking a failed read for a desktop without windows.
   virtual Result<std::vector<WinInfo>> checked_windows() { return windows(); }
   // The same windows with their frames, whatever their owners' names.
   virtual std::vector<Shown> shown() = 0;
@@ -88,9 +89,9 @@ void choose_desktop();
 // session without an interface of ours); none elsewhere.
 std::optional<std::string> desktop_blind_note();
 
-// Whether the session's compositor has yet to load our extension (GNOME Shell, until the next
-// login): the note above says so.
-bool desktop_awaits_extension();
+// Why the session's compositor does not run our extension (GNOME Shell): it has yet to load it
+// at the next login, or will not; the note above says which. none when it runs it or has none.
+std::optional<Exclusion> desktop_extension_trouble();
 
 // Whether the jump-to-tab keys can be grabbed on this desktop (not on a Wayland session).
 bool desktop_grabs_keys();

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/window_filter.hpp"
+
 namespace lumbrex::platform {
 
 struct SessionEnv {
@@ -28,9 +30,10 @@ struct DesktopChoice {
   // A Wayland session whose compositor offers no interface of ours: only XWayland windows can be
   // seen and moved. The session type is named in the log.
   bool wayland_blind = false;
-  // GNOME Shell on Wayland whose Lumbrex extension was just enabled: the shell loads it at the
-  // next login, and until then the run is blind as above.
-  bool extension_awaits_login = false;
+  // GNOME Shell on Wayland that does not run our extension, and why (extension_awaits_login:
+  // the shell loads it at the next login; extension_out_of_date, extension_failed): the run is
+  // blind as above until it does.
+  std::optional<Exclusion> extension_trouble;
   std::string session_type;
   // Whether a key grab on the X root reaches us whatever window has the focus: not on Wayland,
   // where XWayland hears keys only while one of its own windows has it.
@@ -63,6 +66,15 @@ inline constexpr const char* kExtensionAwaitsLoginNote =
     "GNOME Shell 확장을 켰습니다 — 다음 로그인부터 Wayland 창도 탭이 됩니다 (지금은 XWayland로 "
     "실행된 "
     "프로그램만 탭이 됩니다)";
+
+// What the bars say when GNOME Shell will not run our extension: its version is not one the
+// extension names, or loading it failed.
+inline constexpr const char* kExtensionOutOfDateNote =
+    "GNOME Shell이 이 버전의 Lumbrex 확장을 지원하지 않는다고 합니다 — Lumbrex를 업데이트하세요 "
+    "(지금은 XWayland로 실행된 프로그램만 탭이 됩니다)";
+inline constexpr const char* kExtensionFailedNote =
+    "GNOME Shell이 Lumbrex 확장을 불러오지 못했습니다 — 자세한 내용은 로그에 있습니다 (지금은 "
+    "XWayland로 실행된 프로그램만 탭이 됩니다)";
 
 // What the user is told on a session where other programs' windows cannot all be seen; none on
 // a desktop that shows them all.

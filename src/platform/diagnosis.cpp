@@ -54,8 +54,7 @@ std::vector<WindowDiagnosis> diagnose_windows() {
   // they are missing.
   if (desktop_blind_note())
     out.push_back({.title = "Wayland",
-                   .reason = desktop_awaits_extension() ? Exclusion::extension_awaits_login
-                                                        : Exclusion::wayland_hidden});
+                   .reason = desktop_extension_trouble().value_or(Exclusion::wayland_hidden)});
   return out;
 }
 

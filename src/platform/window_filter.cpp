@@ -30,6 +30,10 @@ const char* exclusion_name(Exclusion e) {
       return "wayland_hidden";
     case Exclusion::extension_awaits_login:
       return "extension_awaits_login";
+    case Exclusion::extension_out_of_date:
+      return "extension_out_of_date";
+    case Exclusion::extension_failed:
+      return "extension_failed";
   }
   return "unknown";
 }

@@ -37,6 +37,8 @@ enum class Exclusion {
   no_owner_name,    // the owner has no name to show
   wayland_hidden,   // the session's native Wayland windows, which this desktop does not show us
   extension_awaits_login,  // the same, until GNOME Shell loads our extension at the next login
+  extension_out_of_date,   // the same, as GNOME Shell marks our extension out of date
+  extension_failed,        // the same, as GNOME Shell failed to load our extension
 };
 
 // The stable name of a reason, for the pages ("minimised", "other_desktop", ...).

@@ -74,12 +74,10 @@ class GnomeBar : public ::testing::Test {
   // given one.
   void act(const char* method, const ShellWindow& w, Rect to = {}) {
     if (to.w == 0) to = {to.x, to.y, w.frame.w, w.frame.h};
+    const guint64 id = *platform::gnome::shell_id_of(w.id);
     auto r = std::string(method) == "MoveResize"
-                 ? bus_->call(
-                       method,
-                       g_variant_new("(tiiii)", static_cast<guint64>(w.id), to.x, to.y, to.w, to.h),
-                       "()")
-                 : bus_->call(method, g_variant_new("(t)", static_cast<guint64>(w.id)), "()");
+                 ? bus_->call(method, g_variant_new("(tiiii)", id, to.x, to.y, to.w, to.h), "()")
+                 : bus_->call(method, g_variant_new("(t)", id), "()");
     ASSERT_TRUE(r) << method << ": " << r.error;
   }
   bool wait_strip(const std::function<bool(const json&)>& pred, Clock::duration timeout = 30s) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_process.hpp"
+#include "private_bus.hpp"
 #include "screen_capture.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"
@@ -26,45 +27,12 @@
 namespace lumbrex::test {
 namespace {
 
+using testing::PrivateBus;
 using testing::Probe;
 using testing::TestWin;
 
 const std::string kBarTitle = "Lumbrex";
 const std::string kSettingsTitle = "Lumbrex 설정";
-
-// A session bus of the test's own, so that a test can take it away.
-class PrivateBus {
- public:
-  PrivateBus() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    // The daemon prints its address once it listens.
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
-    close(out[0]);
-  }
-  ~PrivateBus() { stop(); }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-};
 
 // The part of a panel that keeps the list of items: it takes the watcher's name and records
 // every item that registers.

@@ -1,8 +1,11 @@
-// The GNOME Shell extension's shared core against a stand-in for the shell: what it lists, and
-// how it answers the calls that move, activate and close a window or name none. Loaded the way
-// GNOME 45 and later load it, as an ES module with its export line added.
+// The GNOME Shell extension's shared core against a stand-in for the shell: whom it answers,
+// what it lists, and how it answers the calls that move, activate and close a window or name
+// none. Loaded the way GNOME 45 and later load it, as an ES module with its export line added.
+// Callers' tickets are real files in a temporary runtime directory.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import {
+  readFileSync, writeFileSync, mkdtempSync, rmSync, mkdirSync, chmodSync, lstatSync, symlinkSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -16,17 +19,63 @@ const { LumbrexShell } = await import(pathToFileURL(join(dir, 'core.mjs')));
 rmSync(dir, { recursive: true });
 
 const Meta = {
-  WindowType: { NORMAL: 0, DIALOG: 3, DOCK: 2 },
+  WindowType: { NORMAL: 0, DESKTOP: 1, DOCK: 2, DIALOG: 3 },
   WindowClientType: { WAYLAND: 0, X11: 1 },
   MaximizeFlags: { BOTH: 3 },
 };
-const GLib = { Variant: class { constructor(type, value) { this.type = type; this.value = value; } } };
+const runtime = mkdtempSync(join(tmpdir(), 'lumbrex-run-'));
+chmodSync(runtime, 0o700);
+process.on('exit', () => rmSync(runtime, { recursive: true, force: true }));
+const tickets = join(runtime, 'lumbrex', 'gnome-shell');
+mkdirSync(tickets, { recursive: true, mode: 0o700 });
+
+function ticket(name, mode = 0o600) {
+  writeFileSync(join(tickets, name), '');
+  chmodSync(join(tickets, name), mode);
+}
+
+// Timeouts run when the test says so: the 16 ms batch of Changed.
+const pending = [];
+const GLib = {
+  Variant: class { constructor(type, value) { this.type = type; this.value = value; } },
+  get_user_runtime_dir: () => runtime,
+  timeout_add: (_prio, _ms, f) => { pending.push(f); return pending.length; },
+  PRIORITY_DEFAULT: 0,
+  SOURCE_REMOVE: false,
+};
+const flush = () => { while (pending.length) pending.shift()(); };
+
+// Gio as far as the core asks it: file facts from lstat, the session connection as a recorder.
+const FileType = { REGULAR: 1, DIRECTORY: 2, SYMBOLIC_LINK: 3 };
+const Gio = {
+  FileType,
+  FileQueryInfoFlags: { NOFOLLOW_SYMLINKS: 1 },
+  DBusSignalFlags: { NONE: 0 },
+  BusNameOwnerFlags: { NONE: 0 },
+  Credentials: { new: () => ({ get_unix_user: () => process.getuid() }) },
+  File: {
+    new_for_path: (path) => ({
+      query_info: () => {
+        const st = lstatSync(path);
+        const type = st.isSymbolicLink() ? FileType.SYMBOLIC_LINK
+          : st.isDirectory() ? FileType.DIRECTORY : FileType.REGULAR;
+        return {
+          get_file_type: () => type,
+          get_attribute_uint32: (key) => (key === 'unix::uid' ? st.uid : st.mode),
+        };
+      },
+    }),
+  },
+  DBusExportedObject: { wrapJSObject: () => ({ export() {}, unexport() {}, emit_signal() {} }) },
+  bus_own_name_on_connection: () => 1,
+  bus_unown_name() {},
+};
 
 // A window of the stand-in shell. A move that is not the user's keeps the window fully on the
 // 800 px high screen, as Mutter does.
 class Win {
-  constructor(id, { x11 = false, frame = [0, 0, 400, 300], minimized = false, ...rest } = {}) {
-    Object.assign(this, { id, x11, frame, minimized, calls: [], overrideRedirect: false,
+  constructor(id, { x11 = false, frame = [0, 0, 400, 300], minimized = false, type = Meta.WindowType.NORMAL, ...rest } = {}) {
+    Object.assign(this, { id, x11, frame, minimized, type, calls: [], overrideRedirect: false,
       movable: true, ...rest });
   }
   get_id() { return this.id; }
@@ -40,7 +89,7 @@ class Win {
   get_workspace() { return null; }
   is_on_all_workspaces() { return true; }
   located_on_workspace() { return true; }
-  get_window_type() { return Meta.WindowType.NORMAL; }
+  get_window_type() { return this.type; }
   is_skip_taskbar() { return false; }
   get_client_type() { return this.x11 ? Meta.WindowClientType.X11 : Meta.WindowClientType.WAYLAND; }
   get_description() { return this.x11 ? '0x1a00007 (xterm)' : `wayland ${this.id}`; }
@@ -49,6 +98,10 @@ class Win {
   is_fullscreen() { return false; }
   get_maximized() { return 0; }
   can_close() { return true; }
+  can_minimize() { return true; }
+  connect() { return 1; }
+  disconnect() {}
+  minimize() { this.calls.push(['minimize']); }
   move_resize_frame(userOp, x, y, w, h) {
     this.calls.push(['move_resize_frame', userOp]);
     this.frame = [x, userOp ? y : Math.min(y, 800 - h), w, h];
@@ -59,20 +112,49 @@ class Win {
   delete(time) { this.calls.push(['delete', time]); }
 }
 
-function shell(windows) {
+// The session bus as the core sees it: the signals it sends, and NameOwnerChanged to deliver.
+class Session {
+  constructor() { this.sent = []; this.subscriptions = new Map(); this.next = 1; }
+  emit_signal(dest, path, iface, name) { this.sent.push([dest, path, iface, name]); }
+  signal_subscribe(_sender, _iface, member, _path, arg0, _flags, f) {
+    this.subscriptions.set(this.next, { member, arg0, f });
+    return this.next++;
+  }
+  signal_unsubscribe(id) { this.subscriptions.delete(id); }
+  nameGone(name) {
+    for (const { member, arg0, f } of [...this.subscriptions.values()]) {
+      if (member === 'NameOwnerChanged' && arg0 === name)
+        f(this, ':bus', '/', 'org.freedesktop.DBus', member, { deepUnpack: () => [name, name, ''] });
+    }
+  }
+}
+
+const LUMBREX = ':1.7';
+ticket(LUMBREX);
+
+function shell(windows, monitors = [[0, 0, 1280, 800]]) {
+  const session = new Session();
+  Gio.DBus = { session };
   globalThis.global = {
     get_window_actors: () => windows.map((w) => ({ meta_window: w })),
     get_current_time: () => 4242,
     display: { sort_windows_by_stacking: (ws) => [...ws].sort((a, b) => a.stack - b.stack),
-      get_focus_window: () => windows[0] },
-    workspace_manager: { get_active_workspace: () => ({}) },
+      get_focus_window: () => windows[0],
+      get_n_monitors: () => monitors.length,
+      get_monitor_geometry: (i) => { const [x, y, width, height] = monitors[i]; return { x, y, width, height }; },
+      connect: () => 1, disconnect() {} },
+    workspace_manager: { get_active_workspace: () => ({}), connect: () => 1, disconnect() {} },
   };
-  return new LumbrexShell({ Gio: {}, GLib, Meta });
+  const service = new LumbrexShell({ Gio, GLib, Meta });
+  service.enable();
+  service.session = session;
+  return service;
 }
 
-function call(service, method, args = []) {
+function call(service, method, args = [], sender = LUMBREX) {
   let answer;
   service[`${method}Async`](args, {
+    get_sender: () => sender,
     return_value: (v) => { answer = { value: v }; },
     return_dbus_error: (name, text) => { answer = { name, text }; },
   });
@@ -133,4 +215,61 @@ test('activate brings a minimised window back first; close asks with the current
   call(service, 'Activate', [1]);
   call(service, 'Close', [1]);
   assert.deepEqual(w.calls, [['unminimize'], ['activate', 4242], ['delete', 4242]]);
+});
+
+test('only a caller with a ticket of the user\'s is served; others are denied and hear nothing', () => {
+  const w = new Win(1, { title: 'Inbox (3) – bank statement.pdf' });
+  const service = shell([w]);
+  ticket(':1.20', 0o644);
+  mkdirSync(join(tickets, ':1.21'));
+  symlinkSync(join(tickets, LUMBREX), join(tickets, ':1.22'));
+  const strangers = [':1.999', ':1.20', ':1.21', ':1.22', ':1.7/../:1.7', 42];
+  for (const sender of strangers) {
+    for (const [method, args] of [['GetWindows', []], ['GetWindow', [1]], ['MoveResize', [1, 0, 0, 99, 99]],
+      ['Activate', [1]], ['Close', [1]], ['Minimize', [1]], ['WorkAreas', []]]) {
+      const answer = call(service, method, args, sender);
+      assert.equal(answer.name, 'org.freedesktop.DBus.Error.AccessDenied', `${method} from ${sender}`);
+      assert.doesNotMatch(answer.text, /Inbox/);
+    }
+  }
+  assert.deepEqual(w.calls, []);
+  assert.deepEqual(w.frame, [0, 0, 400, 300]);
+
+  // Lumbrex alone hears Changed, and no more once its name has left the bus.
+  assert.equal(call(service, 'GetWindows').value.value[0].length, 1);
+  service._changed();
+  flush();
+  assert.deepEqual(service.session.sent, [[LUMBREX, '/io/github/lumbrex/Shell', 'io.github.lumbrex.Shell', 'Changed']]);
+  service.session.nameGone(LUMBREX);
+  service.session.sent = [];
+  service._changed();
+  flush();
+  assert.deepEqual(service.session.sent, []);
+  service.disable();
+});
+
+test('a frame is kept to the monitors, and the shell\'s own windows are not to be touched', () => {
+  const big = 2 ** 31 - 1;
+  const w = new Win(1);
+  const dock = new Win(2, { type: Meta.WindowType.DOCK });
+  const desk = new Win(3, { type: Meta.WindowType.DESKTOP });
+  const menu = new Win(4, { overrideRedirect: true });
+  const service = shell([w, dock, desk, menu], [[0, 0, 1280, 800], [1280, 0, 1920, 1080]]);
+  const cases = [
+    [[-big - 1, -big - 1, big, big], [0, 0, 3200, 1080]],
+    [[big, big, 500, 400], [3199, 1079, 500, 400]],
+    [[1500, 100, 640, 480], [1500, 100, 640, 480]],
+  ];
+  for (const [[x, y, width, height], frame] of cases) {
+    assert.deepEqual(call(service, 'MoveResize', [1, x, y, width, height]), { value: null });
+    assert.deepEqual(w.frame, frame, `${x},${y} ${width}x${height}`);
+  }
+  for (const win of [dock, desk]) {
+    for (const [method, args] of [['MoveResize', [win.id, 0, 0, 10, 10]], ['Activate', [win.id]],
+      ['Minimize', [win.id]], ['Unminimize', [win.id]], ['Close', [win.id]]])
+      assert.equal(call(service, method, args).name, 'io.github.lumbrex.Shell.Error.Refused', `${method} ${win.id}`);
+    assert.deepEqual(win.calls, []);
+  }
+  assert.equal(call(service, 'Close', [4]).name, 'io.github.lumbrex.Shell.Error.NoSuchWindow');
+  assert.deepEqual(menu.calls, []);
 });

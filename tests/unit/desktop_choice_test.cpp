@@ -127,10 +127,16 @@ TEST(DesktopChoice, TheLogAndTheUserHearWhyWindowsAreMissing) {
   EXPECT_FALSE(blind_note(i3));
   EXPECT_FALSE(blind_note(choose_backend({.display = ":0"})));
 
-  // GNOME Shell until our extension loads: the note says when the windows will come.
-  DesktopChoice awaiting = blind;
-  awaiting.extension_awaits_login = true;
-  EXPECT_EQ(blind_note(awaiting), std::string(kExtensionAwaitsLoginNote));
+  // GNOME Shell until our extension loads: the note says when the windows will come, or why
+  // they will not.
+  for (const auto& [trouble, note] : std::initializer_list<std::pair<Exclusion, const char*>>{
+           {Exclusion::extension_awaits_login, kExtensionAwaitsLoginNote},
+           {Exclusion::extension_out_of_date, kExtensionOutOfDateNote},
+           {Exclusion::extension_failed, kExtensionFailedNote}}) {
+    DesktopChoice gnome = blind;
+    gnome.extension_trouble = trouble;
+    EXPECT_EQ(blind_note(gnome), std::string(note)) << exclusion_name(trouble);
+  }
 }
 
 // A root grab reaches us only on an X11 session: on Wayland (sway, or any other compositor)

@@ -31,13 +31,19 @@ TEST(GnomeReply, WindowRecordsAreReadAndBrokenOnesLeftOut) {
                            ", {'title': <'no id'>, 'x': <0>, 'y': <0>, 'width': <9>, 'height': <9>}"
                            ", {'id': <uint64 7>, 'title': <'no frame'>}"
                            ", {'id': <uint64 8>, 'x': <1>, 'y': <2>, 'width': <3>, 'height': <4>, "
-                           "'sandboxed_app_id': <'org.example.App'>, 'pid': <-1>}],)";
+                           "'sandboxed_app_id': <'org.example.App'>, 'pid': <-1>}"
+                           ", {'id': <uint64 18446744073709551615>, 'x': <1>, 'y': <2>, "
+                           "'width': <3>, 'height': <4>}],)";
   Parsed reply(list.c_str());
   auto got = windows_from(reply.v);
   ASSERT_TRUE(got) << got.error();
   ASSERT_EQ(got->size(), 2u);
   const ShellWindow& x = (*got)[0];
-  EXPECT_EQ(x.id, 2663092864);
+  // The shell's ids and X ids stay apart: an X id never names one of the shell's windows.
+  EXPECT_EQ(shell_id_of(x.id), 2663092864u);
+  EXPECT_GT(x.id, std::int64_t{UINT32_MAX});
+  EXPECT_FALSE(shell_id_of(x.xid));
+  EXPECT_FALSE(shell_id_of(2663092864));
   EXPECT_EQ(x.title, "legacy");
   EXPECT_EQ(x.wm_class, "XTerm");
   EXPECT_EQ(x.pid, 4242u);
@@ -129,37 +135,58 @@ TEST(GnomeExtension, TheModuleVariantGoesToShellsFrom45) {
     EXPECT_EQ(takes_modules(version), modules) << version;
 }
 
-TEST(GnomeExtension, TheModuleVariantIsInstalledFromTheShippedFilesOnce) {
+// Every shell gets the variant it loads, from the copy the program carries: the legacy entry
+// up to 44 (a build tree has no package to fall back on), the ES module from 45.
+TEST(GnomeExtension, TheVariantForTheShellIsInstalledOnce) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(testing::TempDir()) / "gnome-variant";
   fs::remove_all(dir);
-  const auto write = [](const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-  };
   const auto read = [](const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const fs::path shipped = dir / "shipped", user = dir / "user" / kUuid;
-  write(shipped / "metadata.json", "{}");
-  write(shipped / "core.js", "var LumbrexShell = class {};\n");
-  write(shipped / "extension.js", "// the 43-44 entry");
-  write(shipped / "esm" / "extension.js", "import {LumbrexShell} from './core.js';");
-
-  auto first = install_module_variant(shipped, user);
-  ASSERT_TRUE(first) << first.error();
-  EXPECT_TRUE(*first);
-  EXPECT_EQ(read(user / "extension.js"), "import {LumbrexShell} from './core.js';");
-  EXPECT_EQ(read(user / "core.js"), module_core("var LumbrexShell = class {};\n"));
-  EXPECT_NE(read(user / "core.js").find("export {LumbrexShell};"), std::string::npos);
-  auto second = install_module_variant(shipped, user);
-  ASSERT_TRUE(second);
-  EXPECT_FALSE(*second) << "the same files are left alone";
-
-  fs::remove(shipped / "esm" / "extension.js");
-  EXPECT_FALSE(install_module_variant(shipped, dir / "other")) << "a file missing is an error";
+  const ExtensionFiles files{"{}", "var LumbrexShell = class {};\n", "// the 43-44 entry",
+                             "import {LumbrexShell} from './core.js';"};
+  struct Case {
+    const char* version;
+    std::string entry, core;
+  };
+  for (const Case& c :
+       {Case{"43.9", files.legacy_entry, files.core}, Case{"44.1", files.legacy_entry, files.core},
+        Case{"46.2", files.module_entry, module_core(files.core)}}) {
+    const fs::path user = dir / c.version / kUuid;
+    auto first = install_variant(files, c.version, user);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_TRUE(*first) << c.version;
+    EXPECT_EQ(read(user / "extension.js"), c.entry) << c.version;
+    EXPECT_EQ(read(user / "core.js"), c.core) << c.version;
+    EXPECT_EQ(read(user / "metadata.json"), "{}");
+    auto second = install_variant(files, c.version, user);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second) << "the same files are left alone";
+  }
+  EXPECT_NE(module_core(files.core).find("export {LumbrexShell};"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// The copy the program carries names every shell its entries support, up to the newest, and
+// speaks the interface version this side expects.
+TEST(GnomeExtension, TheCarriedCopyNamesEveryShellAndOurInterfaceVersion) {
+  auto files = carried_extension();
+  ASSERT_TRUE(files) << files.error();
+  for (int v = 43; v <= 49; ++v)
+    EXPECT_NE(files->metadata.find('"' + std::to_string(v) + '"'), std::string::npos) << v;
+  EXPECT_NE(files->core.find("var INTERFACE_VERSION = " + std::to_string(kInterfaceVersion) + ";"),
+            std::string::npos);
+  EXPECT_NE(files->module_entry.find("import {LumbrexShell} from './core.js';"), std::string::npos);
+  EXPECT_NE(files->legacy_entry.find("imports.misc.extensionUtils"), std::string::npos);
+}
+
+TEST(GnomeExtension, WhyTheShellDoesNotRunItIsToldApart) {
+  EXPECT_EQ(trouble_of(kAwaitsLogin), Trouble::awaits_login);
+  EXPECT_EQ(trouble_of(std::string(kOutOfDate) + " (GNOME Shell 50.1)"), Trouble::out_of_date);
+  EXPECT_EQ(trouble_of(std::string(kLoadFailed) + ": SyntaxError"), Trouble::load_failed);
+  EXPECT_FALSE(trouble_of("GNOME Shell refused to enable the extension: no"));
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 // The gnome backend inside a headless GNOME Shell (scripts/with-gnome-shell): a native Wayland
 // GTK window and an XWayland xterm are listed with their owners, placed below a bar's rectangle,
 // follow it, go back, are minimised and brought back, and closed, every rectangle read back from
-// the shell. Under `with-gnome-shell --no-extension` the shell runs without our extension: it is
-// enabled for the next login, and the user is told so.
+// the shell. Only Lumbrex is served: another caller is denied and hears nothing, and another
+// holder of the extension's name is never spoken to. Under `with-gnome-shell --no-extension` the
+// shell runs without our extension: it is installed and enabled for the next login, and the
+// user is told so.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "compositor_desktop.hpp"
 #include "platform/desktop.hpp"
@@ -17,8 +25,11 @@
 #include "platform/gnome/bus.hpp"
 #include "platform/gnome/desktop.hpp"
 #include "platform/gnome/enable.hpp"
+#include "platform/gnome/reply.hpp"
 #include "platform/screens.hpp"
+#include "private_bus.hpp"
 #include "runtime/main_thread.hpp"
+#include "scoped_env.hpp"
 #include "spawned.hpp"
 #include "wait.hpp"
 
@@ -47,6 +58,93 @@ std::string extension_mode() {
 class GnomeDesktop : public CompositorDesktop {
  protected:
   void SetUp() override { require("gnome-shell", "scripts/with-gnome-shell"); }
+};
+
+struct ConnectionUnref {
+  void operator()(GDBusConnection* c) const { g_object_unref(c); }
+};
+using Connection = std::unique_ptr<GDBusConnection, ConnectionUnref>;
+
+// A program of the session that is not Lumbrex: its own connection, no ticket.
+Connection stranger() {
+  auto c = gnome::session_connection();
+  return Connection(c ? *c : nullptr);
+}
+
+// A call on the shell's connection, answered or not; the error's D-Bus name when not.
+std::string shell_error(GDBusConnection* c, const char* iface, const char* method, GVariant* args) {
+  GError* error = nullptr;
+  GVariant* v = g_dbus_connection_call_sync(c, gnome::name_owner(c, gnome::kGnomeShellName).c_str(),
+                                            gnome::kShellPath, iface, method, args, nullptr,
+                                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  if (v) {
+    g_variant_unref(v);
+    return "";
+  }
+  gchar* name = g_dbus_error_get_remote_error(error);
+  std::string out = name ? name : error->message;
+  g_free(name);
+  g_error_free(error);
+  return out;
+}
+
+bool set_extension(GDBusConnection* c, bool on) {
+  GVariant* v = g_dbus_connection_call_sync(
+      c, gnome::kGnomeShellName, "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+      on ? "EnableExtension" : "DisableExtension", g_variant_new("(s)", gnome::kUuid),
+      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (v) g_variant_unref(v);
+  return v != nullptr;
+}
+
+// Another program holding the extension's name, with an object that answers as ours would.
+class Squatter {
+ public:
+  explicit Squatter(GDBusConnection* c) : c_(c) {
+    static const char* xml =
+        "<node><interface name='io.github.lumbrex.Shell'><method name='GetWindows'>"
+        "<arg type='aa{sv}' direction='out'/></method><method name='GetWindow'>"
+        "<arg type='t' direction='in'/><arg type='a{sv}' direction='out'/></method>"
+        "</interface></node>";
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* inv, gpointer self) {
+          ++static_cast<Squatter*>(self)->calls;
+          g_dbus_method_invocation_return_dbus_error(inv, "io.github.lumbrex.Shell.Error.Fake",
+                                                     "a fake answer");
+        },
+        nullptr,
+        nullptr,
+        {}};
+    object_ = g_dbus_connection_register_object(c_, gnome::kShellPath, node->interfaces[0], &vtable,
+                                                this, nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    GVariant* r = g_dbus_connection_call_sync(
+        c_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", gnome::kShellBusName, 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (r) {
+      guint32 code = 0;
+      g_variant_get(r, "(u)", &code);
+      owns = code == 1;
+      g_variant_unref(r);
+    }
+  }
+  ~Squatter() { g_dbus_connection_unregister_object(c_, object_); }
+  void release() {
+    GVariant* r = g_dbus_connection_call_sync(c_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus", "ReleaseName",
+                                              g_variant_new("(s)", gnome::kShellBusName), nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (r) g_variant_unref(r);
+  }
+  bool owns = false;
+  std::atomic<int> calls{0};
+
+ private:
+  GDBusConnection* c_;
+  guint object_ = 0;
 };
 
 TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose) {
@@ -153,6 +251,316 @@ TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
   EXPECT_TRUE(wait_until([&] { return heard > 0; }, 20s)) << "no Changed for a new window";
 }
 
+// A stand-in caller was once handed every title and carried out move, activate and close.
+TEST_F(GnomeDesktop, OnlyLumbrexIsAnsweredAndOnlyLumbrexHearsChanges) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  ASSERT_EQ(desktop().name(), "gnome-shell");
+  Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "Inbox (3)", "-e", "sleep", "600"});
+  std::optional<WinInfo> x;
+  ASSERT_TRUE(wait_until([&] { return (x = listed("xterm")).has_value(); }, 30s));
+  const auto before = desktop().frame(x->hwnd);
+  ASSERT_TRUE(before);
+
+  Connection other = stranger();
+  ASSERT_TRUE(other);
+  // Changed as the stranger would hear it, on a context of the test's.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  std::atomic<int> overheard{0};
+  const guint sub = g_dbus_connection_signal_subscribe(
+      other.get(), nullptr, gnome::kShellInterface, "Changed", nullptr, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+         gpointer n) { ++*static_cast<std::atomic<int>*>(n); },
+      &overheard, nullptr);
+  g_main_context_pop_thread_default(context);
+
+  const guint64 id = *gnome::shell_id_of(x->hwnd);
+  const std::string denied = "org.freedesktop.DBus.Error.AccessDenied";
+  EXPECT_EQ(shell_error(other.get(), gnome::kShellInterface, "GetWindows", nullptr), denied);
+  EXPECT_EQ(shell_error(other.get(), gnome::kShellInterface, "GetWindow", g_variant_new("(t)", id)),
+            denied);
+  EXPECT_EQ(shell_error(other.get(), gnome::kShellInterface, "MoveResize",
+                        g_variant_new("(tiiii)", id, 700, 400, 2000000000, 2000000000)),
+            denied);
+  EXPECT_EQ(shell_error(other.get(), gnome::kShellInterface, "Close", g_variant_new("(t)", id)),
+            denied);
+
+  // Lumbrex moves the window: the shell tells it, and only it.
+  std::atomic<int> heard{0};
+  auto c = gnome::session_connection();
+  ASSERT_TRUE(c);
+  auto ours = gnome::ShellBus::connect(*c);
+  ASSERT_TRUE(ours) << ours.error();
+  (*ours)->listen([&] { ++heard; });
+  ASSERT_OK(desktop().place_below(x->hwnd, kBar, false, "keep", "left"));
+  ASSERT_TRUE(wait_until([&] { return heard > 0; }, 20s)) << "Lumbrex heard no Changed";
+  // The shell sent Changed before it answers this; had it reached the stranger, it is queued on
+  // the stranger's context by now.
+  EXPECT_EQ(shell_error(other.get(), "org.freedesktop.DBus.Peer", "Ping", nullptr), "");
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  EXPECT_EQ(overheard, 0);
+  g_dbus_connection_signal_unsubscribe(other.get(), sub);
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  g_main_context_unref(context);
+  EXPECT_TRUE(desktop().frame(x->hwnd)) << "the stranger's Close was carried out";
+}
+
+// While the shell has extensions off (the lock screen), another program may take the
+// extension's name; Lumbrex never speaks to it, says it cannot list rather than that there are
+// no windows, and comes back when the shell serves the extension again.
+TEST_F(GnomeDesktop, AnotherHolderOfTheNameIsNeverSpokenToAndTheListIsUnknownMeanwhile) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  ASSERT_EQ(desktop().name(), "gnome-shell");
+  Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "kept", "-e", "sleep", "600"});
+  ASSERT_TRUE(wait_until([&] { return listed("xterm").has_value(); }, 30s));
+
+  Connection other = stranger();
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(set_extension(other.get(), false));
+  ASSERT_TRUE(wait_until([&] { return !desktop().controllable(); }, 20s));
+  EXPECT_FALSE(desktop().checked_windows().ok()) << "a list the shell did not give is no list";
+
+  Squatter squatter(other.get());
+  ASSERT_TRUE(squatter.owns);
+  EXPECT_FALSE(desktop().checked_windows().ok());
+  EXPECT_FALSE(desktop().frame(gnome::kShellIdBase + 1));
+  EXPECT_FALSE(desktop().controllable());
+  EXPECT_EQ(squatter.calls, 0);
+
+  // The extension comes back behind the squatter in the name's queue, and takes it when it goes.
+  ASSERT_TRUE(set_extension(other.get(), true));
+  squatter.release();
+  ASSERT_TRUE(wait_until([&] { return desktop().controllable(); }, 20s));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto back = desktop().checked_windows();
+        return back.ok() && !back->empty();
+      },
+      20s));
+  EXPECT_EQ(squatter.calls, 0);
+}
+
+// A shell of the test's own on a private bus, where the real one cannot show the fault: it owns
+// both names, lists two windows whose ids it chose, sends Changed when told to those that called
+// it (as the extension does), and can hold its answers to GetWindows back.
+class FakeShell {
+ public:
+  // An XWayland window with X id kCollide, and a native one whose own id is that number too.
+  static constexpr guint64 kXwayland = 100, kCollide = 555;
+  static constexpr Rect kXFrame{10, 20, 300, 200}, kNativeFrame{400, 300, 500, 400};
+
+  // Its calls are served on a thread and main context of its own.
+  explicit FakeShell(const std::string& address)
+      : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+    std::promise<void> up;
+    thread_ = std::thread([&] {
+      g_main_context_push_thread_default(context_);
+      start(address);
+      up.set_value();
+      g_main_loop_run(loop_);
+      g_main_context_pop_thread_default(context_);
+    });
+    up.get_future().wait();
+  }
+  ~FakeShell() {
+    hold(false);
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+    if (c_) g_object_unref(c_);
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+  }
+
+  void start(const std::string& address) {
+    c_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (!c_) return;
+    static const char* xml =
+        "<node><interface name='io.github.lumbrex.Shell'>"
+        "<method name='GetWindows'><arg type='aa{sv}' direction='out'/></method>"
+        "<method name='GetWindow'><arg type='t' direction='in'/>"
+        "<arg type='a{sv}' direction='out'/></method>"
+        "<method name='WorkAreas'><arg type='aa{sv}' direction='out'/></method>"
+        "<property name='Version' type='u' access='read'/><signal name='Changed'/>"
+        "</interface></node>";
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+           GVariant* args, GDBusMethodInvocation* inv,
+           gpointer self) { static_cast<FakeShell*>(self)->serve(method, args, inv); },
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+           gpointer) -> GVariant* { return g_variant_new_uint32(gnome::kInterfaceVersion); },
+        nullptr,
+        {}};
+    g_dbus_connection_register_object(c_, gnome::kShellPath, node->interfaces[0], &vtable, this,
+                                      nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    for (const char* name : {gnome::kGnomeShellName, gnome::kShellBusName}) own(name, true);
+  }
+
+  void own(const char* name, bool take) {
+    GVariant* r = g_dbus_connection_call_sync(
+        c_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        take ? "RequestName" : "ReleaseName",
+        take ? g_variant_new("(su)", name, 4u) : g_variant_new("(s)", name), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (r) g_variant_unref(r);
+  }
+  void changed() {
+    std::set<std::string> to;
+    {
+      std::lock_guard lock(mu_);
+      to = callers_;
+    }
+    for (const std::string& name : to)
+      g_dbus_connection_emit_signal(c_, name.c_str(), gnome::kShellPath, gnome::kShellInterface,
+                                    "Changed", nullptr, nullptr);
+  }
+  // GetWindows is answered only once let go; the one waiting then is answered at once.
+  void hold(bool on) {
+    GDBusMethodInvocation* waiting = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      holding_ = on;
+      if (!on) std::swap(waiting, held_);
+    }
+    if (waiting) g_dbus_method_invocation_return_value(waiting, list());
+  }
+  bool waiting() {
+    std::lock_guard lock(mu_);
+    return held_ != nullptr;
+  }
+  bool ok() const { return c_ != nullptr; }
+  std::atomic<int> lists{0}, areas{0};
+
+ private:
+  static GVariant* window(guint64 id, const Rect& r, guint32 xid) {
+    GVariantDict d;
+    g_variant_dict_init(&d, nullptr);
+    g_variant_dict_insert(&d, "id", "t", id);
+    g_variant_dict_insert(&d, "title", "s", xid ? "xwayland" : "native");
+    g_variant_dict_insert(&d, "pid", "i", 1);
+    g_variant_dict_insert(&d, "x", "i", r.x);
+    g_variant_dict_insert(&d, "y", "i", r.y);
+    g_variant_dict_insert(&d, "width", "i", r.w);
+    g_variant_dict_insert(&d, "height", "i", r.h);
+    g_variant_dict_insert(&d, "on_active_workspace", "b", TRUE);
+    g_variant_dict_insert(&d, "window_type", "s", "normal");
+    g_variant_dict_insert(&d, "xwayland", "b", xid != 0);
+    g_variant_dict_insert(&d, "xid", "u", xid);
+    return g_variant_dict_end(&d);
+  }
+  static GVariant* list() {
+    GVariant* both[] = {window(kXwayland, kXFrame, kCollide), window(kCollide, kNativeFrame, 0)};
+    return g_variant_new("(@aa{sv})", g_variant_new_array(G_VARIANT_TYPE_VARDICT, both, 2));
+  }
+  void serve(const char* method, GVariant* args, GDBusMethodInvocation* inv) {
+    {
+      std::lock_guard lock(mu_);
+      callers_.insert(g_dbus_method_invocation_get_sender(inv));
+    }
+    if (g_strcmp0(method, "GetWindows") == 0) {
+      ++lists;
+      std::lock_guard lock(mu_);
+      if (holding_ && !held_) {
+        held_ = inv;
+        return;
+      }
+      g_dbus_method_invocation_return_value(inv, list());
+    } else if (g_strcmp0(method, "GetWindow") == 0) {
+      guint64 id = 0;
+      g_variant_get(args, "(t)", &id);
+      if (id == kXwayland || id == kCollide)
+        g_dbus_method_invocation_return_value(
+            inv, g_variant_new("(@a{sv})", id == kXwayland ? window(id, kXFrame, kCollide)
+                                                           : window(id, kNativeFrame, 0)));
+      else
+        g_dbus_method_invocation_return_dbus_error(
+            inv, "io.github.lumbrex.Shell.Error.NoSuchWindow", "no window");
+    } else {
+      ++areas;
+      g_dbus_method_invocation_return_value(
+          inv, g_variant_new_parsed("([{'index': <0>, 'primary': <true>, 'x': <0>, 'y': <0>, "
+                                    "'width': <1280>, 'height': <800>, 'work_x': <0>, "
+                                    "'work_y': <32>, 'work_width': <1280>, "
+                                    "'work_height': <768>}],)"));
+    }
+  }
+
+  GMainContext* context_;
+  GMainLoop* loop_;
+  std::thread thread_;
+  GDBusConnection* c_ = nullptr;
+  std::mutex mu_;
+  bool holding_ = false;
+  GDBusMethodInvocation* held_ = nullptr;
+  std::set<std::string> callers_;
+};
+
+class GnomeDesktopOnFakeShell : public GnomeDesktop {
+ protected:
+  void SetUp() override {
+    GnomeDesktop::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
+    env_.set("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+    shell_ = std::make_unique<FakeShell>(bus_.address());
+    ASSERT_TRUE(shell_->ok());
+    auto opened = gnome::open_desktop();
+    ASSERT_TRUE(opened) << opened.error();
+    desktop_ = std::move(*opened);
+  }
+  void TearDown() override {
+    if (shell_) shell_->hold(false);
+    desktop_.reset();
+  }
+  testing::PrivateBus bus_;
+  testing::ScopedEnv env_;
+  std::unique_ptr<FakeShell> shell_;
+  std::unique_ptr<Desktop> desktop_;
+};
+
+// Mutter numbers its windows from a random start: one of its ids may equal an X id, and our
+// bars are known by their X ids.
+TEST_F(GnomeDesktopOnFakeShell, AnXIdNamesTheXWaylandWindowEvenWhenAShellIdIsTheSameNumber) {
+  EXPECT_EQ(desktop_->frame(FakeShell::kCollide), FakeShell::kXFrame);
+  EXPECT_EQ(desktop_->frame(*gnome::hwnd_of(FakeShell::kCollide)), FakeShell::kNativeFrame);
+  EXPECT_EQ(desktop_->frame(*gnome::hwnd_of(FakeShell::kXwayland)), FakeShell::kXFrame);
+  EXPECT_FALSE(desktop_->frame(FakeShell::kXwayland)) << "no X window has that id";
+}
+
+// A drag sends Changed every 16 ms; reads slower than that must not pile up behind it.
+TEST_F(GnomeDesktopOnFakeShell, ABurstOfChangesWhileAReadIsInFlightIsOneMoreRead) {
+  std::atomic<int> told{0};
+  desktop_->watch([&] { ++told; });
+  // The first screens() and the bus's thread introducing itself: that thread listens by then.
+  ASSERT_TRUE(wait_until([&] { return shell_->areas >= 2; }, 10s));
+  shell_->hold(true);
+  const int before = shell_->lists;
+  shell_->changed();
+  ASSERT_TRUE(wait_until([&] { return shell_->waiting(); }, 10s)) << "no read for Changed";
+  for (int i = 0; i < 30; ++i) shell_->changed();
+  // Let go after the burst: our side has it all queued when the held answer reaches it.
+  shell_->hold(false);
+  // The extension going is heard behind the burst; by then every read it caused has been made.
+  shell_->own(gnome::kShellBusName, false);
+  ASSERT_TRUE(wait_until([&] { return !desktop_->controllable(); }, 10s));
+  EXPECT_LE(shell_->lists - before, 2) << "reads for a burst of 31 changes";
+  EXPECT_GE(told, 1);
+}
+
 TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold) {
   if (extension_mode() != "absent") GTEST_SKIP() << "needs with-gnome-shell --no-extension";
   // The run falls back to what XWayland shows, and says why in the bar's hint and the diagnosis.
@@ -162,6 +570,12 @@ TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold
   for (const auto& d : diagnose_windows())
     said = said || d.reason == Exclusion::extension_awaits_login;
   EXPECT_TRUE(said);
+
+  // A build tree has no package: the program's own copy is installed for this shell.
+  const std::filesystem::path user =
+      std::filesystem::path(g_get_user_data_dir()) / "gnome-shell" / "extensions" / gnome::kUuid;
+  for (const char* file : {"metadata.json", "core.js", "extension.js"})
+    EXPECT_TRUE(std::filesystem::exists(user / file)) << file;
 
   // The shell did not know the extension at login: it is enabled in its settings.
   GSettings* settings = g_settings_new("org.gnome.shell");

@@ -15,6 +15,8 @@ const REASON_TEXT = {
   no_owner_name: '프로세스 이름을 읽을 수 없음',
   wayland_hidden: 'Wayland 창은 이 데스크톱에서 제어할 수 없습니다 (XWayland로 실행된 프로그램만 탭이 됨)',
   extension_awaits_login: 'GNOME Shell 확장이 다음 로그인부터 실행됩니다 — 그때까지 Wayland 창은 탭이 되지 않음 (XWayland로 실행된 프로그램만 탭이 됨)',
+  extension_out_of_date: 'GNOME Shell이 이 버전의 확장을 지원하지 않음 — Lumbrex를 업데이트하면 Wayland 창도 탭이 됨 (지금은 XWayland로 실행된 프로그램만 탭이 됨)',
+  extension_failed: 'GNOME Shell이 확장을 불러오지 못함 — 이유는 로그에 있음 (지금은 XWayland로 실행된 프로그램만 탭이 됨)',
 };
 
 const text = (v) => (typeof v === 'string' ? v : '');

@@ -3,10 +3,20 @@
 // is data; nothing a caller sends is ever evaluated. Shared by both entry points (extension.js
 // for GNOME 43-44, esm/extension.js for 45 and later), which hand in what their module systems
 // import; the 45+ copy of this file gets an export line added when it is installed.
+//
+// Window titles and pids, and the power to close, move and focus any window, are for Lumbrex
+// alone. The bus cannot tell us who a caller is, only its unique name, so a Lumbrex proves it by
+// leaving a ticket named after its unique name in TICKET_DIR under the user's runtime directory
+// (0700, tmpfs), which only the user's own unconfined processes can write: the same ones that
+// could edit this extension's files anyway, and not sandboxed programs, which reach the bus but
+// not that directory. A caller without a ticket is answered AccessDenied and hears no Changed.
 
 var BUS_NAME = 'io.github.lumbrex.Shell';
 var OBJECT_PATH = '/io/github/lumbrex/Shell';
 var ERROR_PREFIX = 'io.github.lumbrex.Shell.Error.';
+var ACCESS_DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
+// Under the user's runtime directory; the file is the caller's unique name.
+var TICKET_DIR = 'lumbrex/gnome-shell';
 
 var INTERFACE_XML = `<node>
   <interface name="io.github.lumbrex.Shell">
@@ -44,8 +54,12 @@ var INTERFACE_XML = `<node>
   </interface>
 </node>`;
 
-// Bumped when the interface changes, so that Lumbrex can tell an old extension still running.
-var INTERFACE_VERSION = 1;
+// Bumped when the interface or its rules change, so that Lumbrex can tell an old extension
+// still running and refresh the user's copy.
+var INTERFACE_VERSION = 2;
+
+// Windows the shell draws for itself or the desktop: not ours to move, focus or close.
+const UNTOUCHABLE_TYPES = ['dock', 'desktop'];
 
 const WINDOW_TYPES = {};
 
@@ -60,6 +74,9 @@ var LumbrexShell = class LumbrexShell {
         this._changeSource = 0;
         this._globalSignals = [];
         this._windowSignals = new Map();
+        this._connection = null;
+        // Admitted unique names, each with its NameOwnerChanged subscription.
+        this._callers = new Map();
         if (Object.keys(WINDOW_TYPES).length === 0) {
             const T = this._Meta.WindowType;
             const names = {
@@ -78,10 +95,11 @@ var LumbrexShell = class LumbrexShell {
 
     enable() {
         const Gio = this._Gio;
+        this._connection = Gio.DBus.session;
         this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);
-        this._exported.export(Gio.DBus.session, OBJECT_PATH);
+        this._exported.export(this._connection, OBJECT_PATH);
         this._ownerId = Gio.bus_own_name_on_connection(
-            Gio.DBus.session, BUS_NAME, Gio.BusNameOwnerFlags.NONE, null, null);
+            this._connection, BUS_NAME, Gio.BusNameOwnerFlags.NONE, null, null);
 
         const display = global.display;
         this._connect(this._globalSignals, display, 'window-created',
@@ -119,6 +137,9 @@ var LumbrexShell = class LumbrexShell {
             this._exported.unexport();
             this._exported = null;
         }
+        for (const name of [...this._callers.keys()])
+            this._forget(name);
+        this._connection = null;
     }
 
     get Version() {
@@ -142,15 +163,21 @@ var LumbrexShell = class LumbrexShell {
 
     MoveResizeAsync([id, x, y, width, height], invocation) {
         this._answer(invocation, () => {
-            const win = this._find(id);
+            const win = this._operable(id);
             if (width < 1 || height < 1)
                 throw this._error('InvalidArgs', `size ${width}x${height} is not a window's size`);
+            [x, y, width, height] = this._onMonitors(x, y, width, height);
             if (!win.allows_move())
                 throw this._error('Refused', 'the shell does not let this window be moved');
             if (win.is_fullscreen())
                 win.unmake_fullscreen();
-            if (win.get_maximized())
+            // Mutter 49 dropped the flags: is_maximized() and a plain unmaximize() replace them.
+            if (typeof win.is_maximized === 'function') {
+                if (win.is_maximized())
+                    win.unmaximize();
+            } else if (win.get_maximized()) {
                 win.unmaximize(this._Meta.MaximizeFlags.BOTH);
+            }
             // With user_op true an XWayland window took the size but not the position.
             const userOp = win.get_client_type() !== this._Meta.WindowClientType.X11;
             win.move_resize_frame(userOp, x, y, width, height);
@@ -165,7 +192,7 @@ var LumbrexShell = class LumbrexShell {
 
     ActivateAsync([id], invocation) {
         this._answer(invocation, () => {
-            const win = this._find(id);
+            const win = this._operable(id);
             const time = global.get_current_time();
             if (win.minimized)
                 win.unminimize();
@@ -181,7 +208,7 @@ var LumbrexShell = class LumbrexShell {
 
     MinimizeAsync([id], invocation) {
         this._answer(invocation, () => {
-            const win = this._find(id);
+            const win = this._operable(id);
             if (!win.can_minimize())
                 throw this._error('Refused', 'the shell does not let this window be minimised');
             win.minimize();
@@ -191,14 +218,14 @@ var LumbrexShell = class LumbrexShell {
 
     UnminimizeAsync([id], invocation) {
         this._answer(invocation, () => {
-            this._find(id).unminimize();
+            this._operable(id).unminimize();
             return null;
         });
     }
 
     CloseAsync([id], invocation) {
         this._answer(invocation, () => {
-            const win = this._find(id);
+            const win = this._operable(id);
             if (!win.can_close())
                 throw this._error('Refused', 'the shell does not let this window be closed');
             win.delete(global.get_current_time());
@@ -236,13 +263,41 @@ var LumbrexShell = class LumbrexShell {
         return global.display.sort_windows_by_stacking(all).reverse();
     }
 
+    // Override-redirect windows (menus, tooltips) are not in the list, so no id names them.
     _find(id) {
         for (const actor of global.get_window_actors()) {
             const win = actor.meta_window;
-            if (win && String(win.get_id()) === String(id))
+            if (win && !win.is_override_redirect() && String(win.get_id()) === String(id))
                 return win;
         }
         throw this._error('NoSuchWindow', `no window with id ${id}`);
+    }
+
+    _operable(id) {
+        const win = this._find(id);
+        const type = WINDOW_TYPES[win.get_window_type()];
+        if (UNTOUCHABLE_TYPES.includes(type))
+            throw this._error('Refused', `the shell's own ${type} window is not Lumbrex's to change`);
+        return win;
+    }
+
+    // A frame no larger than the monitors' bounding box, its top-left corner on it: a window
+    // cannot be sent out of reach or grown without bound.
+    _onMonitors(x, y, width, height) {
+        const display = global.display;
+        let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
+        for (let i = 0; i < display.get_n_monitors(); i++) {
+            const g = display.get_monitor_geometry(i);
+            left = Math.min(left, g.x);
+            top = Math.min(top, g.y);
+            right = Math.max(right, g.x + g.width);
+            bottom = Math.max(bottom, g.y + g.height);
+        }
+        if (left === Infinity)
+            throw this._error('Refused', 'the shell shows no monitor');
+        const w = Math.min(width, right - left), h = Math.min(height, bottom - top);
+        const clamp = (v, lo, hi) => Math.max(lo, Math.min(v, hi));
+        return [clamp(x, left, right - 1), clamp(y, top, bottom - 1), w, h];
     }
 
     _facts(win) {
@@ -294,7 +349,14 @@ var LumbrexShell = class LumbrexShell {
         return e;
     }
 
+    // Every method answers here, so none runs for a caller that was not admitted.
     _answer(invocation, body) {
+        const sender = invocation.get_sender();
+        if (!this._admits(sender)) {
+            invocation.return_dbus_error(ACCESS_DENIED,
+                `${sender} is not Lumbrex: only Lumbrex may call ${BUS_NAME}`);
+            return;
+        }
         let result;
         try {
             result = body();
@@ -329,14 +391,77 @@ var LumbrexShell = class LumbrexShell {
         this._windowSignals.set(win, ids);
     }
 
-    // A burst of changes (a drag sends one per frame) is told once per frame.
+    _admits(sender) {
+        if (this._callers.has(sender))
+            return true;
+        if (!this._connection || !this._hasTicket(sender))
+            return false;
+        // A unique name is never given twice on one bus: once it is gone, so is the admission.
+        const id = this._connection.signal_subscribe('org.freedesktop.DBus',
+            'org.freedesktop.DBus', 'NameOwnerChanged', '/org/freedesktop/DBus', sender,
+            this._Gio.DBusSignalFlags.NONE, (_c, _s, _p, _i, _n, params) => {
+                const [name, , owner] = params.deepUnpack();
+                if (name === sender && owner === '')
+                    this._forget(sender);
+            });
+        this._callers.set(sender, id);
+        return true;
+    }
+
+    _forget(name) {
+        const id = this._callers.get(name);
+        this._callers.delete(name);
+        if (id && this._connection)
+            this._connection.signal_unsubscribe(id);
+    }
+
+    // The ticket is a regular file of the user's, readable by the user alone, in a directory
+    // chain under the runtime directory that nobody else can write into.
+    _hasTicket(sender) {
+        if (typeof sender !== 'string' || !/^:[A-Za-z0-9_.-]+$/.test(sender))
+            return false;
+        const Gio = this._Gio;
+        const uid = Gio.Credentials.new().get_unix_user();
+        const base = this._GLib.get_user_runtime_dir();
+        const parts = [base, ...TICKET_DIR.split('/'), sender];
+        let path = '';
+        for (let i = 0; i < parts.length; i++) {
+            path = i === 0 ? parts[0] : `${path}/${parts[i]}`;
+            const last = i === parts.length - 1;
+            let info;
+            try {
+                info = Gio.File.new_for_path(path).query_info('standard::type,unix::uid,unix::mode',
+                    Gio.FileQueryInfoFlags.NOFOLLOW_SYMLINKS, null);
+            } catch (e) {
+                return false;
+            }
+            const type = info.get_file_type();
+            const mode = info.get_attribute_uint32('unix::mode');
+            if (info.get_attribute_uint32('unix::uid') !== uid)
+                return false;
+            if (last ? type !== Gio.FileType.REGULAR || (mode & 0o077) !== 0
+                : type !== Gio.FileType.DIRECTORY || (mode & 0o022) !== 0)
+                return false;
+        }
+        return true;
+    }
+
+    // A burst of changes (a drag sends one per frame) is told once per frame, to the admitted
+    // callers alone: the signal carries nothing, but when windows change is itself a fact.
     _changed() {
         if (this._changeSource || !this._exported)
             return;
         this._changeSource = this._GLib.timeout_add(this._GLib.PRIORITY_DEFAULT, 16, () => {
             this._changeSource = 0;
-            if (this._exported)
-                this._exported.emit_signal('Changed', null);
+            if (this._exported && this._connection) {
+                for (const name of this._callers.keys()) {
+                    try {
+                        this._connection.emit_signal(name, OBJECT_PATH, BUS_NAME, 'Changed', null);
+                    } catch (e) {
+                        // Gone between its NameOwnerChanged and now.
+                    }
+                }
+            }
             return this._GLib.SOURCE_REMOVE;
         });
     }

@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include "logger/log.hpp"
+#include "platform/gnome/ticket.hpp"
+
 namespace lumbrex::platform::gnome {
 
 Result<GDBusConnection*> session_connection() {
@@ -27,31 +30,48 @@ Result<GDBusConnection*> session_connection() {
   return connection;
 }
 
-bool name_owned(GDBusConnection* connection, const char* name) {
-  GVariant* owned = g_dbus_connection_call_sync(
+std::string name_owner(GDBusConnection* connection, const char* name) {
+  GVariant* owner = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+      "GetNameOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
       2000, nullptr, nullptr);
-  gboolean has = FALSE;
-  if (owned) {
-    g_variant_get(owned, "(b)", &has);
-    g_variant_unref(owned);
+  std::string out;
+  if (owner) {
+    const gchar* unique = nullptr;
+    g_variant_get(owner, "(&s)", &unique);
+    out = unique;
+    g_variant_unref(owner);
   }
-  return has;
+  return out;
+}
+
+std::string shell_serving(GDBusConnection* connection) {
+  std::string shell = name_owner(connection, kGnomeShellName);
+  if (shell.empty() || name_owner(connection, kShellBusName) != shell) return "";
+  return shell;
 }
 
 Result<std::unique_ptr<ShellBus>> ShellBus::connect(GDBusConnection* connection) {
-  if (!name_owned(connection, kShellBusName)) {
-    g_object_unref(connection);
-    return fail(std::string(kShellBusName) + " is not on the session bus");
+  std::string shell = shell_serving(connection);
+  std::string why;
+  if (shell.empty()) {
+    why = std::string(kShellBusName) + " is not served by GNOME Shell on the session bus";
+  } else if (auto ticket = leave_ticket(g_dbus_connection_get_unique_name(connection))) {
+    return std::unique_ptr<ShellBus>(new ShellBus(connection, std::move(shell), *ticket));
+  } else {
+    why = "cannot show GNOME Shell that this is Lumbrex: " + ticket.error();
   }
-  return std::unique_ptr<ShellBus>(new ShellBus(connection));
+  g_object_unref(connection);
+  return fail(why);
 }
 
-ShellBus::ShellBus(GDBusConnection* connection)
+ShellBus::ShellBus(GDBusConnection* connection, std::string shell, std::filesystem::path ticket)
     : connection_(connection),
+      ticket_(std::move(ticket)),
       context_(g_main_context_new()),
       loop_(g_main_loop_new(context_, FALSE)),
+      shell_owner_(shell),
+      extension_owner_(shell),
       thread_([this] { run(); }) {}
 
 ShellBus::~ShellBus() {
@@ -70,6 +90,7 @@ ShellBus::~ShellBus() {
   g_main_loop_unref(loop_);
   g_main_context_unref(context_);
   g_object_unref(connection_);
+  take_ticket(ticket_);
 }
 
 void ShellBus::listen(std::function<void()> on_change) {
@@ -86,13 +107,79 @@ void ShellBus::notify() {
   if (f) f();
 }
 
+// Coalesces: one notification waits at most, behind the one that may be running.
+void ShellBus::request() {
+  if (queued_) return;
+  queued_ = true;
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer self) -> gboolean {
+        auto* bus = static_cast<ShellBus*>(self);
+        bus->queued_ = false;
+        bus->notify();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_source_attach(source, context_);
+  g_source_unref(source);
+}
+
+void ShellBus::owner_is(const char* name, const char* owner) {
+  bool now = false;
+  {
+    std::lock_guard lock(owners_mu_);
+    (g_strcmp0(name, kGnomeShellName) == 0 ? shell_owner_ : extension_owner_) = owner ? owner : "";
+    now = !shell_owner_.empty() && shell_owner_ == extension_owner_;
+  }
+  if (present_.exchange(now) == now) return;
+  if (now) introduce();
+  request();
+}
+
+// The extension looks at our ticket at our first call, and tells Changed only to callers it
+// admitted: a listener that never asked would never hear. A new extension (after the lock
+// screen) knows nobody.
+void ShellBus::introduce() {
+  Reply r = call("WorkAreas", nullptr, "(aa{sv})");
+  if (!r) logger::log_line("WARN", "GNOME Shell extension did not admit us: " + r.error);
+}
+
+std::string ShellBus::target() {
+  std::lock_guard lock(owners_mu_);
+  return present_ ? shell_owner_ : std::string();
+}
+
 Reply ShellBus::call(const char* method, GVariant* args, const char* reply_type, int timeout_ms) {
+  return call_on(kShellInterface, method, args, reply_type, timeout_ms);
+}
+
+std::uint32_t ShellBus::version() {
+  Reply r = call_on("org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", kShellInterface, "Version"), "(v)", 5000);
+  if (!r) return 0;
+  GVariant* inner = nullptr;
+  g_variant_get(r.value.get(), "(v)", &inner);
+  std::uint32_t v = 0;
+  if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) v = g_variant_get_uint32(inner);
+  g_variant_unref(inner);
+  return v;
+}
+
+Reply ShellBus::call_on(const char* iface, const char* method, GVariant* args,
+                        const char* reply_type, int timeout_ms) {
+  Reply r;
+  const std::string shell = target();
+  if (shell.empty()) {
+    if (args) g_variant_unref(g_variant_ref_sink(args));
+    r.error = std::string(kShellBusName) + " is not served by GNOME Shell now";
+    return r;
+  }
   GError* error = nullptr;
   GVariant* value =
-      g_dbus_connection_call_sync(connection_, kShellBusName, kShellPath, kShellInterface, method,
-                                  args, reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
+      g_dbus_connection_call_sync(connection_, shell.c_str(), kShellPath, iface, method, args,
+                                  reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &error);
-  Reply r;
   if (value) {
     r.value.reset(value);
     return r;
@@ -111,26 +198,37 @@ void ShellBus::run() {
   pthread_setname_np(pthread_self(), "lumbrex-gnome");
   g_main_context_push_thread_default(context_);
   // Signals and name changes are dispatched to the context that was the thread's default when
-  // they were subscribed: this one.
+  // they were subscribed: this one. The extension sends Changed to us alone; one from anyone but
+  // the shell is not heard.
   const guint changed = g_dbus_connection_signal_subscribe(
-      connection_, kShellBusName, kShellInterface, "Changed", kShellPath, nullptr,
+      connection_, nullptr, kShellInterface, "Changed", kShellPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-         gpointer self) { static_cast<ShellBus*>(self)->notify(); },
-      this, nullptr);
-  const guint watch = g_bus_watch_name_on_connection(
-      connection_, kShellBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+      [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant*,
+         gpointer self) {
         auto* bus = static_cast<ShellBus*>(self);
-        if (!bus->present_.exchange(true)) bus->notify();
-      },
-      [](GDBusConnection*, const gchar*, gpointer self) {
-        auto* bus = static_cast<ShellBus*>(self);
-        if (bus->present_.exchange(false)) bus->notify();
+        if (sender && bus->target() == sender) bus->request();
       },
       this, nullptr);
+  guint watches[2];
+  const char* names[2] = {kGnomeShellName, kShellBusName};
+  for (int i = 0; i < 2; ++i)
+    watches[i] = g_bus_watch_name_on_connection(
+        connection_, names[i], G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar* name, const gchar* owner, gpointer self) {
+          static_cast<ShellBus*>(self)->owner_is(name, owner);
+        },
+        [](GDBusConnection*, const gchar* name, gpointer self) {
+          static_cast<ShellBus*>(self)->owner_is(name, nullptr);
+        },
+        this, nullptr);
+  if (present_) introduce();
   g_main_loop_run(loop_);
-  g_bus_unwatch_name(watch);
+  {
+    // What is still queued below must not reach the listener, which is going.
+    std::lock_guard lock(listen_mu_);
+    on_change_ = nullptr;
+  }
+  for (guint w : watches) g_bus_unwatch_name(w);
   g_dbus_connection_signal_unsubscribe(connection_, changed);
   // What is still queued on this context (the unsubscriptions' own clean-up) is served here,
   // before the context goes.

@@ -2,9 +2,14 @@
 // The session-bus side of the GNOME Shell extension: blocking calls on the caller's thread, and
 // the extension's Changed signal and its coming and going heard on a thread of our own with its
 // own GMainContext, never on the GTK main loop's.
+// The extension's name alone proves nothing: any program may hold io.github.lumbrex.Shell while
+// the shell has extensions off (the lock screen). Only the connection that owns org.gnome.Shell
+// is spoken to, and only while it owns our name too.
 #include <gio/gio.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +23,7 @@ namespace lumbrex::platform::gnome {
 inline constexpr const char* kShellBusName = "io.github.lumbrex.Shell";
 inline constexpr const char* kShellPath = "/io/github/lumbrex/Shell";
 inline constexpr const char* kShellInterface = "io.github.lumbrex.Shell";
+inline constexpr const char* kGnomeShellName = "org.gnome.Shell";
 
 struct VariantUnref {
   void operator()(GVariant* v) const { g_variant_unref(v); }
@@ -37,36 +43,61 @@ struct Reply {
 // goes away); the caller owns the reference.
 Result<GDBusConnection*> session_connection();
 
-// Whether a name has an owner on the bus; false when the bus cannot say.
-bool name_owned(GDBusConnection* connection, const char* name);
+// The unique name of the connection that owns a name; empty when none does or the bus cannot
+// say.
+std::string name_owner(GDBusConnection* connection, const char* name);
+
+// The shell's unique name when it serves our extension (owns both org.gnome.Shell and the
+// extension's name); empty otherwise.
+std::string shell_serving(GDBusConnection* connection);
 
 class ShellBus {
  public:
-  // Takes the connection over; fails (and drops it) when the extension's name has no owner.
+  // Takes the connection over and leaves its ticket (ticket.hpp); fails (and drops the
+  // connection) when the shell does not serve the extension or the ticket cannot be left.
   static Result<std::unique_ptr<ShellBus>> connect(GDBusConnection* connection);
   ~ShellBus();
   ShellBus(const ShellBus&) = delete;
   ShellBus& operator=(const ShellBus&) = delete;
 
-  // Calls one of the extension's methods and waits for its answer. args is consumed when
-  // floating.
+  // Calls one of the extension's methods on the shell and waits for its answer. args is
+  // consumed when floating. Fails at once while the shell does not serve the extension.
   Reply call(const char* method, GVariant* args, const char* reply_type, int timeout_ms = 5000);
 
-  // Whether the extension's name has an owner, as last heard.
+  // The interface version the running extension publishes; 0 when it cannot be read.
+  std::uint32_t version();
+
+  // For blocking calls of others' on the same bus.
+  GDBusConnection* connection() const { return connection_; }
+
+  // Whether the shell serves the extension, as last heard.
   bool present() const { return present_; }
 
-  // on_change runs on the bus's thread after every Changed, and when the extension came or went.
+  // on_change runs on the bus's thread after a Changed, and when the extension came or went. A
+  // burst is served as one: while on_change runs, the changes that come are one more call.
   void listen(std::function<void()> on_change);
 
  private:
-  explicit ShellBus(GDBusConnection* connection);
+  ShellBus(GDBusConnection* connection, std::string shell, std::filesystem::path ticket);
   void run();
+  void request();
   void notify();
+  // On the bus's thread: a name of the two changed owner.
+  void owner_is(const char* name, const char* owner);
+  void introduce();
+  std::string target();
+  Reply call_on(const char* iface, const char* method, GVariant* args, const char* reply_type,
+                int timeout_ms);
 
   GDBusConnection* connection_;
+  const std::filesystem::path ticket_;
   GMainContext* context_;
   GMainLoop* loop_;
+  std::mutex owners_mu_;
+  std::string shell_owner_;      // of org.gnome.Shell
+  std::string extension_owner_;  // of io.github.lumbrex.Shell
   std::atomic<bool> present_{true};
+  bool queued_ = false;  // the bus's thread only
   std::mutex listen_mu_;
   std::function<void()> on_change_;
   std::thread thread_;

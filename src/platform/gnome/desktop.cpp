@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,8 @@ constexpr auto kSettleCheck = 15ms;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
 const char* const kNotFound = "대상 창을 찾을 수 없습니다";
 const char* const kGone = "대상 창이 이미 닫혔습니다";
+// The list the shell did not give: the page shows it after "창 조회 오류: " and keeps its tabs.
+const char* const kListUnknown = "GNOME Shell이 창 목록을 알려 주지 않습니다";
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -40,7 +43,7 @@ std::string rect_text(const Rect& r) {
   return "(" + num(r.x) + "," + num(r.y) + " " + num(r.w) + "x" + num(r.h) + ")";
 }
 
-GVariant* id_arg(std::int64_t id) { return g_variant_new("(t)", static_cast<guint64>(id)); }
+GVariant* id_arg(std::uint64_t shell_id) { return g_variant_new("(t)", shell_id); }
 
 class GnomeDesktop final : public Desktop {
  public:
@@ -60,10 +63,19 @@ class GnomeDesktop final : public Desktop {
 
   bool controllable() override { return bus_->present(); }
 
-  // From the copy the shell's last change left: the list command asks on the main thread.
   std::vector<WinInfo> windows() override {
+    auto known = checked_windows();
+    return known ? std::move(*known) : std::vector<WinInfo>{};
+  }
+
+  // From the copy the shell's last change left: the list command asks on the main thread. A
+  // failure while the shell cannot answer (our extension is off while the screen is locked):
+  // that is no news about the windows, which are still there.
+  Result<std::vector<WinInfo>> checked_windows() override {
+    auto all = latest();
+    if (!all) return fail(kListUnknown);
     std::vector<WinInfo> out;
-    for (const ShellWindow& w : latest()) {
+    for (const ShellWindow& w : *all) {
       if (exclusion(w, own_pid())) continue;
       const ProcessInfo owner = process_info(w.pid);
       if (!owner.name) continue;
@@ -77,7 +89,7 @@ class GnomeDesktop final : public Desktop {
   // reach a native window.
   std::vector<Shown> shown() override {
     std::vector<Shown> out;
-    for (const ShellWindow& w : latest())
+    for (const ShellWindow& w : latest().value_or(std::vector<ShellWindow>{}))
       if (w.xid && !exclusion(w, own_pid())) out.push_back({w.xid, w.pid, w.frame});
     return out;
   }
@@ -103,7 +115,7 @@ class GnomeDesktop final : public Desktop {
 
   std::vector<WindowDiagnosis> diagnose() override {
     std::vector<WindowDiagnosis> out;
-    for (const ShellWindow& w : listed()) {
+    for (const ShellWindow& w : listed().value_or(std::vector<ShellWindow>{})) {
       WindowDiagnosis d;
       d.hwnd = w.id;
       d.pid = w.pid;
@@ -178,7 +190,7 @@ class GnomeDesktop final : public Desktop {
     if (held.empty()) return;
     const auto list = screens();
     throttle_.expire(reserve::Clock::now());
-    for (const ShellWindow& w : latest()) {
+    for (const ShellWindow& w : latest().value_or(std::vector<ShellWindow>{})) {
       if (exclusion(w, own_pid())) continue;
       const ScreenInfo* d = reserve::display_of_window(list, w.frame);
       if (!d) continue;
@@ -207,7 +219,7 @@ class GnomeDesktop final : public Desktop {
  private:
   static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
 
-  std::vector<ShellWindow> latest() {
+  std::optional<std::vector<ShellWindow>> latest() {
     {
       std::lock_guard lock(latest_mu_);
       if (latest_) return *latest_;
@@ -215,25 +227,41 @@ class GnomeDesktop final : public Desktop {
     return refresh();
   }
 
-  std::vector<ShellWindow> refresh() {
+  // A failed read is not cached: the next ask reads again.
+  std::optional<std::vector<ShellWindow>> refresh() {
     auto now = listed();
     std::lock_guard lock(latest_mu_);
     latest_ = now;
     return now;
   }
 
-  std::vector<ShellWindow> listed() {
+  // Said once for each time the shell stops answering.
+  std::optional<std::vector<ShellWindow>> listed() {
     Reply r = bus_->call("GetWindows", nullptr, "(aa{sv})");
-    if (!r) {
-      logger::log_line("WARN", "GNOME Shell window list: " + r.error);
-      return {};
+    Result<std::vector<ShellWindow>> all =
+        r ? windows_from(r.value.get()) : Result<std::vector<ShellWindow>>(fail(r.error));
+    if (!all) {
+      if (!list_failing_.exchange(true))
+        logger::log_line("WARN", "GNOME Shell window list: " + all.error());
+      return std::nullopt;
     }
-    auto all = windows_from(r.value.get());
-    return all ? std::move(*all) : std::vector<ShellWindow>{};
+    list_failing_ = false;
+    return std::move(*all);
+  }
+
+  // The shell's id of one of ours; an X id (our bars') is looked up among the XWayland windows.
+  std::optional<std::uint64_t> resolve(std::int64_t hwnd) {
+    if (auto id = shell_id_of(hwnd)) return id;
+    if (hwnd <= 0) return std::nullopt;
+    for (const ShellWindow& w : listed().value_or(std::vector<ShellWindow>{}))
+      if (w.xid == static_cast<std::uint32_t>(hwnd)) return shell_id_of(w.id);
+    return std::nullopt;
   }
 
   Result<ShellWindow> window_or(std::int64_t hwnd, const std::string& gone_text) {
-    Reply r = bus_->call("GetWindow", id_arg(hwnd), "(a{sv})");
+    auto id = resolve(hwnd);
+    if (!id) return fail(gone_text);
+    Reply r = bus_->call("GetWindow", id_arg(*id), "(a{sv})");
     if (!r) return fail(refusal_text(r.error_name, r.error, gone_text));
     GVariant* dict = g_variant_get_child_value(r.value.get(), 0);
     auto w = window_from(dict);
@@ -241,17 +269,15 @@ class GnomeDesktop final : public Desktop {
     return w;
   }
 
-  // By the shell's id, else by X id: the layers above know our own bars by theirs.
   std::optional<ShellWindow> window(std::int64_t hwnd) {
     if (auto w = window_or(hwnd, kGone)) return std::move(*w);
-    if (hwnd <= 0 || hwnd > UINT32_MAX) return std::nullopt;
-    for (ShellWindow& w : listed())
-      if (w.xid == static_cast<std::uint32_t>(hwnd)) return std::move(w);
     return std::nullopt;
   }
 
   Status act(const char* method, std::int64_t hwnd, const std::string& gone_text) {
-    Reply r = bus_->call(method, id_arg(hwnd), "()");
+    auto id = resolve(hwnd);
+    if (!id) return fail(gone_text);
+    Reply r = bus_->call(method, id_arg(*id), "()");
     if (r) return ok();
     logger::log_line("WARN", std::string("GNOME Shell ") + method + " " + num(hwnd) + ": " +
                                  r.error_name + " " + r.error);
@@ -261,9 +287,10 @@ class GnomeDesktop final : public Desktop {
   // Asks for the frame and waits until the shell shows it there: its corner exactly, its size
   // less at most a size step. A corner the shell kept elsewhere is its refusal.
   Status move_to(std::int64_t hwnd, const Rect& want, const std::string& gone_text) {
-    Reply r = bus_->call(
-        "MoveResize",
-        g_variant_new("(tiiii)", static_cast<guint64>(hwnd), want.x, want.y, want.w, want.h), "()");
+    auto id = resolve(hwnd);
+    if (!id) return fail(gone_text);
+    Reply r = bus_->call("MoveResize",
+                         g_variant_new("(tiiii)", *id, want.x, want.y, want.w, want.h), "()");
     if (!r) {
       logger::log_line("WARN", "GNOME Shell MoveResize " + num(hwnd) + " " + rect_text(want) +
                                    ": " + r.error_name + " " + r.error);
@@ -324,7 +351,8 @@ class GnomeDesktop final : public Desktop {
   std::mutex listen_mu_;
   std::function<void()> on_change_;
   std::mutex latest_mu_;
-  std::optional<std::vector<ShellWindow>> latest_;
+  std::optional<std::vector<ShellWindow>> latest_;  // none: not read, or the read failed
+  std::atomic<bool> list_failing_{false};
   std::mutex screens_mu_;
   std::vector<ScreenInfo> screens_;
   reserve::Throttle throttle_;  // the reservation watcher's thread only
@@ -335,7 +363,7 @@ class GnomeDesktop final : public Desktop {
 Result<std::unique_ptr<Desktop>> open_desktop() {
   auto connection = session_connection();
   if (!connection) return fail(connection.error());
-  if (!name_owned(*connection, kShellBusName)) {
+  if (shell_serving(*connection).empty()) {
     if (Status up = bring_up(*connection, logger::data_dir() / "gnome-extension-enabled"); !up) {
       g_object_unref(*connection);
       return fail(up.error());
@@ -343,6 +371,14 @@ Result<std::unique_ptr<Desktop>> open_desktop() {
   }
   auto bus = ShellBus::connect(*connection);
   if (!bus) return fail(bus.error());
+  // The shell keeps the extension it loaded until the next login: an older one still speaks
+  // with us, and the user's copy is brought up to date for then.
+  if (const std::uint32_t running = (*bus)->version(); running != kInterfaceVersion) {
+    logger::log_line("INFO", "GNOME Shell runs extension interface " + num(running) + ", this is " +
+                                 num(kInterfaceVersion) + ": the user's copy is refreshed");
+    if (auto fresh = refresh_user_copy((*bus)->connection()); !fresh)
+      logger::log_line("WARN", fresh.error());
+  }
   auto desktop = std::make_unique<GnomeDesktop>(std::move(*bus));
   // The first list and screens() may be asked on the main thread: read them here, off it.
   (void)desktop->screens();

@@ -12,6 +12,8 @@
 #include "platform/gnome/bus.hpp"
 #include "store/atomic_file.hpp"
 
+extern "C" GResource* lumbrex_gnome_extension_get_resource(void);
+
 namespace lumbrex::platform::gnome {
 namespace {
 
@@ -20,8 +22,8 @@ using namespace std::chrono_literals;
 
 // A shell that finds the extension where it looked at login loads it at once when enabled.
 constexpr auto kLoadWait = 3s;
-// GNOME Shell's ExtensionState: DISABLED, ERROR.
-constexpr double kStateDisabled = 2, kStateError = 3;
+// GNOME Shell's ExtensionState (DISABLED is called INACTIVE from 46 on).
+constexpr double kStateDisabled = 2, kStateError = 3, kStateOutOfDate = 4;
 
 Variant shell_call(GDBusConnection* c, const char* path, const char* iface, const char* method,
                    GVariant* args, const char* reply_type, std::string* error_text = nullptr) {
@@ -100,15 +102,6 @@ Status enable_in_settings() {
   return ok();
 }
 
-std::optional<fs::path> shipped_extension() {
-  for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
-    fs::path candidate = fs::path(*dir) / "gnome-shell" / "extensions" / kUuid;
-    std::error_code ec;
-    if (fs::exists(candidate / "esm" / "extension.js", ec)) return candidate;
-  }
-  return std::nullopt;
-}
-
 Result<std::string> read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return fail("cannot read " + p.string());
@@ -117,13 +110,35 @@ Result<std::string> read_text(const fs::path& p) {
   return s.str();
 }
 
+Result<std::string> carried(const char* name) {
+  const std::string path = std::string("/io/github/lumbrex/gnome-shell/") + kUuid + "/" + name;
+  GBytes* bytes = g_resource_lookup_data(lumbrex_gnome_extension_get_resource(), path.c_str(),
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!bytes) return fail("the program carries no " + path);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data, size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
 bool wait_for_name(GDBusConnection* c) {
   const auto deadline = std::chrono::steady_clock::now() + kLoadWait;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (name_owned(c, kShellBusName)) return true;
+    if (!shell_serving(c).empty()) return true;
     std::this_thread::sleep_for(50ms);
   }
   return false;
+}
+
+// Why the shell does not run an extension it has, in the state it reports; none while it may
+// still load it.
+std::optional<std::string> refusal(const ExtensionInfo& info, const std::string& version) {
+  if (!info.found) return std::nullopt;
+  if (info.state == kStateOutOfDate)
+    return std::string(kOutOfDate) + " (GNOME Shell " + version + ")";
+  if (info.state == kStateError) return std::string(kLoadFailed) + ": " + info.error;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -138,19 +153,41 @@ std::string module_core(const std::string& core_source) {
   return core_source + "\nexport {LumbrexShell};\n";
 }
 
-Result<bool> install_module_variant(const fs::path& from, const fs::path& to) {
-  auto metadata = read_text(from / "metadata.json");
-  auto core = read_text(from / "core.js");
-  auto entry = read_text(from / "esm" / "extension.js");
-  for (const auto* r : {&metadata, &core, &entry})
+std::optional<Trouble> trouble_of(const std::string& why) {
+  if (why == kAwaitsLogin) return Trouble::awaits_login;
+  if (why.starts_with(kOutOfDate)) return Trouble::out_of_date;
+  if (why.starts_with(kLoadFailed)) return Trouble::load_failed;
+  return std::nullopt;
+}
+
+Result<ExtensionFiles> carried_extension() {
+  auto metadata = carried("metadata.json");
+  auto core = carried("core.js");
+  auto legacy = carried("extension.js");
+  auto module = carried("esm/extension.js");
+  for (const auto* r : {&metadata, &core, &legacy, &module})
     if (!*r) return fail(r->error());
+  return ExtensionFiles{*metadata, *core, *legacy, *module};
+}
+
+std::vector<std::pair<std::string, std::string>> variant_for(const ExtensionFiles& files,
+                                                             const std::string& shell_version) {
+  if (takes_modules(shell_version))
+    return {{"metadata.json", files.metadata},
+            {"core.js", module_core(files.core)},
+            {"extension.js", files.module_entry}};
+  return {{"metadata.json", files.metadata},
+          {"core.js", files.core},
+          {"extension.js", files.legacy_entry}};
+}
+
+Result<bool> install_variant(const ExtensionFiles& files, const std::string& shell_version,
+                             const fs::path& to) {
   std::error_code ec;
   fs::create_directories(to, ec);
   if (ec) return fail("cannot create " + to.string() + ": " + ec.message());
   bool changed = false;
-  const std::pair<const char*, std::string> files[] = {
-      {"metadata.json", *metadata}, {"core.js", module_core(*core)}, {"extension.js", *entry}};
-  for (const auto& [name, text] : files) {
+  for (const auto& [name, text] : variant_for(files, shell_version)) {
     auto now = read_text(to / name);
     if (now && *now == text) continue;
     if (Status s = store::write_file_atomic(to / name, text); !s) return fail(s.error());
@@ -159,28 +196,33 @@ Result<bool> install_module_variant(const fs::path& from, const fs::path& to) {
   return changed;
 }
 
+Result<bool> refresh_user_copy(GDBusConnection* connection) {
+  const std::string version = shell_version(connection);
+  auto files = carried_extension();
+  if (!files) return fail(files.error());
+  const fs::path user = fs::path(g_get_user_data_dir()) / "gnome-shell" / "extensions" / kUuid;
+  auto installed = install_variant(*files, version, user);
+  if (!installed) return fail("cannot install the GNOME Shell extension: " + installed.error());
+  if (*installed)
+    logger::log_line("INFO",
+                     "GNOME Shell " + version + ": extension installed in " + user.string());
+  return *installed;
+}
+
 Status bring_up(GDBusConnection* connection, const fs::path& marker) {
   const std::string version = shell_version(connection);
-  if (takes_modules(version)) {
-    const fs::path user = fs::path(g_get_user_data_dir()) / "gnome-shell" / "extensions" / kUuid;
-    if (auto shipped = shipped_extension()) {
-      auto installed = install_module_variant(*shipped, user);
-      if (!installed) return fail("cannot install the GNOME Shell extension: " + installed.error());
-      if (*installed)
-        logger::log_line("INFO",
-                         "GNOME Shell " + version + ": extension installed in " + user.string());
-    }
-  }
+  auto fresh = refresh_user_copy(connection);
+  if (!fresh) return fail(fresh.error());
   std::error_code ec;
   const ExtensionInfo info = extension_info(connection);
+  // What the shell found wrong at login was an older copy than the one just installed.
+  if (*fresh && refusal(info, version)) return fail(kAwaitsLogin);
+  if (auto why = refusal(info, version)) return fail(*why);
   if (fs::exists(marker, ec)) {
     // Enabled once already: the user's later choice stands.
     if (info.found && info.state == kStateDisabled)
       return fail("the GNOME Shell extension " + std::string(kUuid) +
                   " is turned off in the shell's extension settings");
-    if (info.found && info.state == kStateError)
-      return fail("GNOME Shell could not load the extension " + std::string(kUuid) + ": " +
-                  info.error);
     return fail(kAwaitsLogin);
   }
   if (info.found) {
@@ -196,6 +238,8 @@ Status bring_up(GDBusConnection* connection, const fs::path& marker) {
   logger::log_line("INFO", std::string("GNOME Shell extension ") + kUuid + " enabled" +
                                (info.found ? "" : " for the next login"));
   if (info.found && wait_for_name(connection)) return ok();
+  // Enabling is when the shell looks at the extension: it may have found it out of date now.
+  if (auto why = refusal(extension_info(connection), version)) return fail(*why);
   return fail(kAwaitsLogin);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/gnome/reply.hpp"
 
+#include <cstdint>
+
 namespace lumbrex::platform::gnome {
 namespace {
 
@@ -33,6 +35,16 @@ bool is_dicts(GVariant* reply) {
 
 }  // namespace
 
+std::optional<std::int64_t> hwnd_of(std::uint64_t shell_id) {
+  if (shell_id > static_cast<std::uint64_t>(INT64_MAX - kShellIdBase)) return std::nullopt;
+  return kShellIdBase + static_cast<std::int64_t>(shell_id);
+}
+
+std::optional<std::uint64_t> shell_id_of(std::int64_t hwnd) {
+  if (hwnd < kShellIdBase) return std::nullopt;
+  return static_cast<std::uint64_t>(hwnd - kShellIdBase);
+}
+
 Result<ShellWindow> window_from(GVariant* dict) {
   if (!dict || !g_variant_is_of_type(dict, G_VARIANT_TYPE_VARDICT))
     return fail("a window record is no a{sv}");
@@ -40,8 +52,10 @@ Result<ShellWindow> window_from(GVariant* dict) {
   if (!g_variant_lookup(dict, "id", "t", &id)) return fail("a window record has no id");
   auto frame = rect_of(dict, "x", "y", "width", "height");
   if (!frame) return fail("window " + std::to_string(id) + " has no frame");
+  auto hwnd = hwnd_of(id);
+  if (!hwnd) return fail("window id " + std::to_string(id) + " is out of range");
   ShellWindow w;
-  w.id = static_cast<std::int64_t>(id);
+  w.id = *hwnd;
   w.frame = *frame;
   w.title = text_of(dict, "title");
   w.wm_class = text_of(dict, "wm_class");

@@ -15,8 +15,17 @@
 
 namespace lumbrex::platform::gnome {
 
+// Our ids for the shell's windows lie above every X id (which fits 32 bits): Mutter numbers its
+// windows from a random 32-bit start, so its own ids and X ids would meet, and a bar's X id could
+// name another window.
+inline constexpr std::int64_t kShellIdBase = std::int64_t{1} << 32;
+// Ours for a MetaWindow id; none when it does not fit.
+std::optional<std::int64_t> hwnd_of(std::uint64_t shell_id);
+// The MetaWindow id that one of ours stands for; none for an X id or no id.
+std::optional<std::uint64_t> shell_id_of(std::int64_t hwnd);
+
 struct ShellWindow {
-  std::int64_t id = 0;  // MetaWindow's id, stable for the window's life
+  std::int64_t id = 0;  // ours (hwnd_of its MetaWindow id, stable for the window's life)
   std::string title;
   std::string wm_class;
   std::string app_id;     // the GTK application id, else the sandbox's app id
