@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "compositor_desktop.hpp"
@@ -584,10 +586,17 @@ TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold
   g_strfreev(enabled);
   g_object_unref(settings);
 
-  // Asked again, it still waits for the login, and enables nothing twice.
+  // Asked again, it enables nothing twice: it still waits for the login, or the shell, which
+  // finds an enabled extension in the user's folder, already runs our copy.
   auto second = gnome::open_desktop();
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), gnome::kAwaitsLogin);
+  if (!second) EXPECT_EQ(second.error(), gnome::kAwaitsLogin);
+  settings = g_settings_new("org.gnome.shell");
+  enabled = g_settings_get_strv(settings, "enabled-extensions");
+  EXPECT_EQ(std::count_if(enabled, enabled + g_strv_length(enabled),
+                          [](const gchar* e) { return std::string_view(e) == gnome::kUuid; }),
+            1);
+  g_strfreev(enabled);
+  g_object_unref(settings);
 }
 
 // Installed but off, as the package leaves it: the first start enables it, and the shell, which

@@ -75,6 +75,15 @@ ShellBus::ShellBus(GDBusConnection* connection, std::string shell, std::filesyst
       thread_([this] { run(); }) {}
 
 ShellBus::~ShellBus() {
+  stop();
+  g_main_loop_unref(loop_);
+  g_main_context_unref(context_);
+  g_object_unref(connection_);
+  take_ticket(ticket_);
+}
+
+void ShellBus::stop() {
+  if (!thread_.joinable()) return;
   // A source of the loop's own context: it runs once the loop does, even if it has not yet.
   GSource* quit = g_idle_source_new();
   g_source_set_callback(
@@ -87,10 +96,6 @@ ShellBus::~ShellBus() {
   g_source_attach(quit, context_);
   g_source_unref(quit);
   thread_.join();
-  g_main_loop_unref(loop_);
-  g_main_context_unref(context_);
-  g_object_unref(connection_);
-  take_ticket(ticket_);
 }
 
 void ShellBus::listen(std::function<void()> on_change) {

@@ -57,6 +57,9 @@ class ShellBus {
   // connection) when the shell does not serve the extension or the ticket cannot be left.
   static Result<std::unique_ptr<ShellBus>> connect(GDBusConnection* connection);
   ~ShellBus();
+  // Ends the bus's thread and waits for it; the owner calls it while what the thread calls back
+  // is still whole. Later calls do nothing.
+  void stop();
   ShellBus(const ShellBus&) = delete;
   ShellBus& operator=(const ShellBus&) = delete;
 

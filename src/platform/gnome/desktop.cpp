@@ -51,8 +51,10 @@ class GnomeDesktop final : public Desktop {
     bus_->listen([this] { changed(); });
   }
 
-  // The bus's thread calls back into this object: it ends first.
-  ~GnomeDesktop() override { bus_.reset(); }
+  // The bus's thread calls back into this object, and changed() asks the bus: the thread ends
+  // first, while the bus is still there (a reset would clear the pointer before the bus's own
+  // end joins that thread).
+  ~GnomeDesktop() override { bus_->stop(); }
 
   std::string name() const override { return "gnome-shell"; }
 

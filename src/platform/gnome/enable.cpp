@@ -211,12 +211,19 @@ Result<bool> refresh_user_copy(GDBusConnection* connection) {
 
 Status bring_up(GDBusConnection* connection, const fs::path& marker) {
   const std::string version = shell_version(connection);
-  auto fresh = refresh_user_copy(connection);
-  if (!fresh) return fail(fresh.error());
+  // A copy the shell found at login (the package's) is enabled as it is: one written into the
+  // user's folder now would stand in front of it, and only load at the next login.
+  const ExtensionInfo known = extension_info(connection);
+  bool fresh = false;
+  if (!known.found || refusal(known, version)) {
+    auto installed = refresh_user_copy(connection);
+    if (!installed) return fail(installed.error());
+    fresh = *installed;
+  }
   std::error_code ec;
-  const ExtensionInfo info = extension_info(connection);
+  const ExtensionInfo info = fresh ? extension_info(connection) : known;
   // What the shell found wrong at login was an older copy than the one just installed.
-  if (*fresh && refusal(info, version)) return fail(kAwaitsLogin);
+  if (fresh && refusal(info, version)) return fail(kAwaitsLogin);
   if (auto why = refusal(info, version)) return fail(*why);
   if (fs::exists(marker, ec)) {
     // Enabled once already: the user's later choice stands.
