@@ -114,4 +114,22 @@ nlohmann::json Args::objects(std::string_view key) const {
   return v;
 }
 
+std::optional<std::vector<std::int64_t>> Args::optional_numbers(
+    std::string_view key, std::initializer_list<std::string_view> names) const {
+  if (!obj_.is_object() || !obj_.contains(key) || obj_.at(std::string(key)).is_null())
+    return std::nullopt;
+  const auto& v = get(key);
+  if (!v.is_object()) reject(key, describe_mismatch(v, "a map"));
+  std::vector<std::int64_t> out;
+  for (std::string_view name : names) {
+    auto it = v.find(name);
+    if (it == v.end()) reject(key, "missing field `" + std::string(name) + "`");
+    std::int64_t n = 0;
+    std::string why;
+    if (!to_i64(*it, n, why)) reject(key, "field `" + std::string(name) + "`: " + why);
+    out.push_back(n);
+  }
+  return out;
+}
+
 }  // namespace lumbrex::commands

@@ -1,7 +1,9 @@
 #pragma once
 // Decoding a command's named arguments, with the texts the pages see when one is wrong.
 #include <cstdint>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,10 +29,15 @@ class Args {
   std::vector<std::int64_t> integers(std::string_view key) const;
   // An array of objects, handed on undecoded for the module that owns their fields.
   nlohmann::json objects(std::string_view key) const;
+  // A map of whole numbers under these names, in their order; none when the caller left it out
+  // or sent null.
+  std::optional<std::vector<std::int64_t>> optional_numbers(
+      std::string_view key, std::initializer_list<std::string_view> names) const;
+  // Fails the command with this description of the key's value.
+  [[noreturn]] void reject(std::string_view key, const std::string& description) const;
 
  private:
   const nlohmann::json& get(std::string_view key) const;
-  [[noreturn]] void reject(std::string_view key, const std::string& description) const;
 
   std::string_view command_;
   const nlohmann::json& obj_;

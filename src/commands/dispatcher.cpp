@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "bar/hint_window.hpp"
 #include "bar/identity.hpp"
@@ -16,6 +17,7 @@
 #include "platform/control.hpp"
 #include "platform/diagnosis.hpp"
 #include "platform/icons.hpp"
+#include "platform/original_place.hpp"
 #include "platform/placement.hpp"
 #include "platform/reserve.hpp"
 #include "platform/windows.hpp"
@@ -75,9 +77,10 @@ Result<Value> window_list() {
 }
 
 // Placement blocks on the X server and on the main thread, so it runs on the pool.
-Work placement(const Args& a, const Caller& c,
-               Result<platform::Rect> (*place)(std::int64_t, std::int64_t, const std::string&,
-                                               const std::string&)) {
+using Place = std::function<Result<platform::Rect>(std::int64_t, std::int64_t, const std::string&,
+                                                   const std::string&)>;
+
+Work placement(const Args& a, const Caller& c, Place place) {
   auto target = a.integer("target");
   auto size_mode = a.text("sizeMode");
   auto align = a.text("align");
@@ -87,6 +90,20 @@ Work placement(const Args& a, const Caller& c,
     if (!bar) return Error{bar.error()};
     return rect_or(place(*bar, target, size_mode, align));
   };
+}
+
+// Where the window stood before a bar first took it, as an earlier run of the program saw it.
+std::optional<platform::Rect> original_place_arg(const Args& a) {
+  auto n = a.optional_numbers("original", {"x", "y", "w", "h"});
+  if (!n) return std::nullopt;
+  const auto fits = [](std::int64_t v, std::int64_t low) {
+    return v >= low && v <= std::numeric_limits<int>::max();
+  };
+  constexpr auto kLowest = std::numeric_limits<int>::min();
+  if (!fits((*n)[0], kLowest) || !fits((*n)[1], kLowest) || !fits((*n)[2], 1) || !fits((*n)[3], 1))
+    a.reject("original", "expected a rectangle with a positive width and height");
+  return platform::Rect{static_cast<int>((*n)[0]), static_cast<int>((*n)[1]),
+                        static_cast<int>((*n)[2]), static_cast<int>((*n)[3])};
 }
 
 const std::array kCommands = {
@@ -116,7 +133,21 @@ const std::array kCommands = {
               return [hwnd] { return Result<Value>(optional_rect(platform::get_window_rect(hwnd))); };
             }},
     Command{"attach_below", Runs::Task,
-            [](const Args& a, const Caller& c) { return placement(a, c, platform::attach_below); }},
+            [](const Args& a, const Caller& c) {
+              auto original = original_place_arg(a);
+              return placement(a, c,
+                               [original](std::int64_t bar, std::int64_t target,
+                                          const std::string& size_mode, const std::string& align) {
+                                 return platform::attach_below(bar, target, size_mode, align,
+                                                               original);
+                               });
+            }},
+    // Where the put-back would take the window: the page keeps it for the next run.
+    Command{"original_place", Runs::Now,
+            [](const Args& a, const Caller&) -> Work {
+              auto hwnd = a.integer("hwnd");
+              return [hwnd] { return Result<Value>(optional_rect(platform::original_place(hwnd))); };
+            }},
     Command{"follow_below", Runs::Latest,
             [](const Args& a, const Caller& c) { return placement(a, c, platform::follow_below); }},
     Command{"close_window", Runs::Now,
@@ -288,7 +319,7 @@ const std::array kCommands = {
     Command{"relaunch_as_admin", Runs::Now,
             [](const Args&, const Caller&) -> Work { return [] { return Result<Value>(Value(nullptr)); }; }},
 };
-static_assert(kCommands.size() == 37);
+static_assert(kCommands.size() == 38);
 
 const Command* find(std::string_view name) {
   auto it = std::find_if(kCommands.begin(), kCommands.end(),

@@ -133,8 +133,9 @@ Status X11Desktop::put_back(std::int64_t hwnd, const Rect& place) {
 }
 
 Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
-                          const std::string& align) {
-  if (auto own = get_rect(target)) remember_original_place(target, *own);
+                          const std::string& align, std::optional<Rect> original) {
+  if (!original) original = get_rect(target);
+  if (original) remember_original_place(target, *original);
   if (Status s = place_below(target, bar, true, size_mode, align); !s) return fail(s.error());
   if (auto r = get_rect(target)) return *r;
   return fail("failed to read rect");

@@ -23,8 +23,10 @@ Rect content_region(const Rect& bar);
 std::optional<int> fill_clamp(int target_bottom, const Rect& actual);
 
 // place_below, then the target's frame as it reads back. bar is the calling bar's X id.
+// original: where the window stood before a bar first took it, when an earlier run of the
+// program did; otherwise the window's own frame now becomes its original place.
 Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
-                          const std::string& align);
+                          const std::string& align, std::optional<Rect> original = std::nullopt);
 Result<Rect> follow_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align);
 std::optional<Rect> get_window_rect(std::int64_t hwnd);

@@ -57,6 +57,30 @@ TEST(Decoding, BadArgumentsAreRefusedWithTheirExactText) {
        {{"target", 5}, {"sizeMode", "fill"}},
        "invalid args `align` for command `attach_below`: command attach_below missing required "
        "key align"},
+      {"attach_below",
+       {{"target", 5}, {"sizeMode", "fill"}, {"align", "left"}, {"original", {1, 2, 3, 4}}},
+       "invalid args `original` for command `attach_below`: invalid type: sequence, expected a "
+       "map"},
+      {"attach_below",
+       {{"target", 5},
+        {"sizeMode", "fill"},
+        {"align", "left"},
+        {"original", {{"x", 1}, {"y", 2}, {"w", 3}}}},
+       "invalid args `original` for command `attach_below`: missing field `h`"},
+      {"attach_below",
+       {{"target", 5},
+        {"sizeMode", "fill"},
+        {"align", "left"},
+        {"original", {{"x", 1}, {"y", 2.5}, {"w", 3}, {"h", 4}}}},
+       "invalid args `original` for command `attach_below`: field `y`: invalid type: floating "
+       "point `2.5`, expected i64"},
+      {"attach_below",
+       {{"target", 5},
+        {"sizeMode", "fill"},
+        {"align", "left"},
+        {"original", {{"x", 1}, {"y", 2}, {"w", 0}, {"h", 4}}}},
+       "invalid args `original` for command `attach_below`: expected a rectangle with a positive "
+       "width and height"},
   };
   for (const auto& c : cases) {
     auto reply = call(c.command, c.args);

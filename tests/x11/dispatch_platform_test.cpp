@@ -100,6 +100,39 @@ TEST_F(DispatchPlatform, RecordsReachThePageInTheirKeyOrder) {
   gtk_widget_destroy(bar);
 }
 
+// The place an earlier run kept for the window is the put-back's target; without one, the
+// window's own frame before its first placement is.
+TEST_F(DispatchPlatform, AnAttachKeepsTheOriginalPlaceItWasGivenForThePutBack) {
+  GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  ASSERT_TRUE(show_bar(bar, 900));
+  TestWin given({"--title", "given", "--pos", "400,400", "--size", "300x200"});
+  TestWin own({"--title", "own", "--pos", "450,420", "--size", "300x200"});
+  const auto own_rect = platform::get_rect(own.id());
+  ASSERT_TRUE(own_rect);
+  const Value earlier = {{"x", 250}, {"y", 300}, {"w", 350}, {"h", 250}};
+  const nlohmann::json keep = {{"sizeMode", "keep"}, {"align", "left"}};
+
+  auto none = call("original_place", {{"hwnd", given.id()}});
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_TRUE(none->is_null());
+  nlohmann::json args = keep;
+  args["target"] = given.id();
+  args["original"] = earlier;
+  ASSERT_TRUE(call("attach_below", args, {"main", bar}).ok());
+  auto kept = call("original_place", {{"hwnd", given.id()}});
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(*kept, earlier);
+
+  args = keep;
+  args["target"] = own.id();
+  args["original"] = nullptr;
+  ASSERT_TRUE(call("attach_below", args, {"main", bar}).ok());
+  auto own_kept = call("original_place", {{"hwnd", own.id()}});
+  ASSERT_TRUE(own_kept.ok()) << own_kept.error();
+  EXPECT_EQ(*own_kept, platform::to_json(*own_rect));
+  gtk_widget_destroy(bar);
+}
+
 TEST_F(DispatchPlatform, FollowsOfADraggedBarAreAllAnsweredAndEndWithTheWindowBelowIt) {
   GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   auto bar_id = show_bar(bar, 600);
