@@ -27,7 +27,9 @@ export function installAttach(ctx) {
 
   const failureHint = (prefix, e) => (isAccessDenied(e) ? ACCESS_DENIED_HINT : prefix + errorText(e));
 
-  async function onTabClick(hwnd) {
+  // original: where the window stood before the bar first took it, when a restart took it back
+  // (this run has not seen that place). True once the window is attached.
+  async function onTabClick(hwnd, original = null) {
     const tab = state.tabs.get(hwnd);
     const opts = progOptionsFor(tab?.process);
     ctx.logEvent('INFO', `tab click hwnd=${hwnd} label='${tab ? tab.label : '?'}' size=${opts.sizeMode}`);
@@ -35,7 +37,9 @@ export function installAttach(ctx) {
     state.attaching++;
     state.movedWhileAttaching = false;
     try {
-      const rect = await invoke('attach_below', { target: hwnd, sizeMode: opts.sizeMode, align: opts.align });
+      const args = { target: hwnd, sizeMode: opts.sizeMode, align: opts.align };
+      if (original) args.original = original;
+      const rect = await invoke('attach_below', args);
       state.lastRect = rect ?? null;
       state.activeSizeMode = opts.sizeMode;
       state.activeAlign = opts.align;
@@ -44,9 +48,12 @@ export function installAttach(ctx) {
       ctx.render();
       // The bar moved while the window was being placed below where it was: place it again.
       if (state.movedWhileAttaching) follow();
+      ctx.recordAttachment(hwnd);
+      return true;
     } catch (e) {
       ctx.logEvent('ERROR', `attach_below failed hwnd=${hwnd}: ${errorText(e)}`);
       ctx.setHint(failureHint('배치 오류: ', e));
+      return false;
     } finally {
       state.placing--;
       state.attaching--;
@@ -59,6 +66,7 @@ export function installAttach(ctx) {
     ctx.logEvent('INFO', `close click hwnd=${hwnd} action=${opts.closeAction} proc=${tab ? tab.process : '?'}`);
     // Let go first, so that no follow grabs the window while it closes or minimises.
     if (state.activeHwnd === hwnd) {
+      ctx.forgetAttachment();
       state.activeHwnd = null;
       state.attached = false;
       state.lastRect = null;
@@ -124,6 +132,7 @@ export function installAttach(ctx) {
       return;
     if (movedBeyond(rect, ref)) {
       state.attached = false;
+      ctx.forgetAttachment();
       ctx.render();
     }
   }

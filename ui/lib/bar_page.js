@@ -1,6 +1,7 @@
 // One tab-bar page: its parts put together, and the order in which it starts.
 import { alignedInterval } from './aligned_timer.js';
 import { installAttach } from './attach.js';
+import { installAttachRestore } from './attach_restore.js';
 import { createBarContext } from './bar_context.js';
 import { connectButtons, installChromeActions, installDrag, installWheel, installWindowEvents } from './chrome.js';
 import { loadDurableState } from './durable_state.js';
@@ -22,6 +23,7 @@ export function createBarPage(env) {
   const ctx = createBarContext(env);
   installTabs(ctx);
   installAttach(ctx);
+  installAttachRestore(ctx);
   installTabMenu(ctx);
   installSession(ctx);
   installChromeActions(ctx);

@@ -2,7 +2,7 @@
 // the native side). Page storage may have lost the last changes before the program was killed,
 // so the program's first page puts the durable copy into it before anything reads it.
 import { invoke } from './native.js';
-import { DURABLE_KEYS } from './store.js';
+import { DURABLE_KEYS, isDurableKey } from './store.js';
 
 // The persist of createStore: the native side writes the file at once.
 export function persistValue(onError) {
@@ -17,7 +17,7 @@ export async function loadDurableState(store) {
     return; // the page runs on its cache
   }
   if (saved && typeof saved === 'object') {
-    for (const key of DURABLE_KEYS) if (typeof saved[key] === 'string') store.adopt(key, saved[key]);
+    for (const [key, value] of Object.entries(saved)) if (isDurableKey(key) && typeof value === 'string') store.adopt(key, value);
     return;
   }
   // No durable copy yet (the first start of a version that keeps one): what page storage holds

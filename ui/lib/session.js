@@ -72,6 +72,7 @@ export function installSession(ctx) {
   // A bar closed by the user is forgotten; bars still open at quit come back next time.
   async function closeBar() {
     if (ctx.label !== 'main') removeBar(ctx.label);
+    ctx.forgetAttachment();
     try {
       await currentWindow().close();
     } catch {

@@ -1,5 +1,6 @@
 // Page storage. It is only a cache (the durable data lives in files), so an unusable storage
 // must never stop a page: reads then give null and writes are kept in memory.
+import { RECORD_PREFIX } from './attachment_record.js';
 
 // The values that must outlive a restart. WebKit writes page storage to disk on its own
 // schedule, a while after a change, so the native side keeps a durable copy of these, written
@@ -14,7 +15,10 @@ export const DURABLE_KEYS = [
   'tc.hotkeys',
   'tc.hotkeyMod',
 ];
-const durable = new Set(DURABLE_KEYS);
+// Keys made of a prefix and a bar's label (each bar's attached window).
+const DURABLE_PREFIXES = [RECORD_PREFIX];
+const durableKeys = new Set(DURABLE_KEYS);
+export const isDurableKey = (key) => durableKeys.has(key) || DURABLE_PREFIXES.some((p) => key.startsWith(p));
 
 // persist(key, text): keeps the durable copy of a durable key's new value.
 export function createStore(storage, persist = null) {
@@ -46,7 +50,7 @@ export function createStore(storage, persist = null) {
     set(key, value) {
       const text = String(value);
       cache(key, text);
-      if (persist && durable.has(key)) persist(key, text);
+      if (persist && isDurableKey(key)) persist(key, text);
     },
     // A value read from the durable copy: into the cache only.
     adopt(key, value) {

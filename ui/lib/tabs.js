@@ -307,6 +307,7 @@ export function installTabs(ctx) {
         state.lastRect = null;
       }
       render();
+      ctx.considerRestore(windows);
     }
   }
 

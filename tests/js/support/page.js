@@ -28,6 +28,7 @@ export function barPage({ label = 'main', platform = 'linux', windows = [], stor
       get_registered: () => '',
       set_registered: () => null,
       get_page_state: () => pageState.values,
+      original_place: () => null,
       set_page_value: ({ key, value }) => {
         pageState.values = { ...pageState.values, [key]: value };
         return null;
