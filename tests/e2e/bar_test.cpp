@@ -333,14 +333,16 @@ class BarTest : public ::testing::Test {
     return moved;
   }
 
-  // Drags the bar and checks that the attached window followed it.
-  void drag_bar_and_check_follow(const XWindow& bar, const json& snap, const TestWin& attached) {
-    auto moved = drag_bar(bar, snap);
-    ASSERT_TRUE(moved);
+  // Drags the bar and checks that the attached window followed it; the bar where it ended up.
+  std::optional<XWindow> drag_bar_and_check_follow(const XWindow& bar, const json& snap,
+                                                   const TestWin& attached) {
+    auto moved = drag_bar(bar, snap);  // which says so when the bar did not move
+    if (!moved) return std::nullopt;
     const Rect followed = fill_below(moved->x, moved->y, moved->width, moved->height);
     EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(attached.id()) == followed; }, 20s))
         << "after the drag at " << describe(probe_.frame_rect(attached.id())) << ", wanted "
         << describe(followed);
+    return moved;
   }
 
   // Right-clicks the tab and returns its menu once it is on screen.
@@ -350,6 +352,49 @@ class BarTest : public ::testing::Test {
     std::optional<Rect> menu;
     wait_until([&] { return (menu = popup_at(x + 4, y + 4)).has_value(); }, 20s);
     return menu;
+  }
+
+  // Clicks the tab with this label, once the strip shows it; the strip as it was.
+  std::optional<json> click_tab(const XWindow& bar, const std::string& label) {
+    auto snap = wait_strip([&](const json& s) { return find_tab(s, label) != nullptr; });
+    if (!snap) return std::nullopt;
+    const json& t = *find_tab(*snap, label);
+    xdotool("mousemove " + std::to_string(bar.x + t["at"]["x"].get<int>()) + " " +
+            std::to_string(bar.y + t["at"]["y"].get<int>()) + " click 1");
+    return snap;
+  }
+
+  bool tab_shows(const std::string& label, const std::string& cls) {
+    return wait_strip([&](const json& s) {
+             const json* t = find_tab(s, label);
+             return t && (*t)["cls"] == cls;
+           })
+        .has_value();
+  }
+
+  // The window the main bar's durable record names, or 0 when it keeps none.
+  std::int64_t recorded_window() {
+    auto doc = json::parse(home_.read("page-state.json").value_or(""), nullptr, false);
+    if (!doc.is_object() || !doc["tc.attached.main"].is_string()) return 0;
+    auto record = json::parse(doc["tc.attached.main"].get<std::string>(), nullptr, false);
+    return record.is_object() ? record.value("hwnd", std::int64_t{0}) : 0;
+  }
+
+  // The whole process group at once, as when the session goes down: nothing gets to write on
+  // its way out.
+  void kill_program() {
+    ASSERT_EQ(::kill(-app().pid(), SIGKILL), 0);
+    ASSERT_EQ(app().wait_exit(), 128 + SIGKILL);
+    app_.reset();
+  }
+
+  // Starts the program again with the strip watch; its main bar once it is where it was left.
+  std::optional<XWindow> start_again(int bar_x, int bar_y) {
+    app().set_eval_script(kWatchStrip);
+    if (!app().start() || !app().wait_for_log("[main] bar ready")) return std::nullopt;
+    return app().wait_for_window(kBarTitle, [&](const XWindow& w) {
+      return w.x == bar_x && w.y == bar_y && w.height == kBarH;
+    });
   }
 
   ScreenSize screen_;
@@ -1102,6 +1147,119 @@ TEST_F(BarTest, ClientSideDecoratedWindowsAttachFollowAndDetachByTheirVisibleFra
   placed(*editor, *editor_own, "put back");
   EXPECT_NE(by_hand, editor_own);
   screenshot("csd-put-back-gedit");
+}
+
+// The window a bar held comes back to it when the program starts again, whether it was killed
+// or quit: attached, following the bar, and the put-back still knows where it stood before the
+// bar first took it.
+TEST_F(BarTest, TheAttachedWindowComesBackAfterAKillAndAQuitFollowsAndStillGoesBack) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin editor({"--title", "notes", "--pos", "300,400", "--size", "400x300"});
+  ASSERT_TRUE(editor.ok());
+  const auto own = probe_.frame_rect(editor.id());
+  ASSERT_TRUE(own);
+  auto bar = start_watching();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(click_tab(*bar, "Editor · notes"));
+  const Rect below = fill_below(kBarX, kBarY, kBarW, kBarH);
+  ASSERT_TRUE(wait_until([&] { return probe_.frame_rect(editor.id()) == below; }, 20s));
+  ASSERT_TRUE(wait_until([&] { return recorded_window() == editor.id(); }, 20s))
+      << "the attachment never reached page-state.json";
+
+  const std::string restored =
+      "[main] restored attachment: bar=main hwnd=" + std::to_string(editor.id()) + " (same window)";
+  kill_program();
+  bar = start_again(kBarX, kBarY);
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(app().wait_for_log(restored, 40s));
+  EXPECT_TRUE(tab_shows("Editor · notes", "tab active")) << "not attached after the kill";
+  auto snap = wait_strip([](const json& s) { return !s["tabs"].empty(); });
+  ASSERT_TRUE(snap);
+  auto moved = drag_bar_and_check_follow(*bar, *snap, editor);
+  ASSERT_TRUE(moved);
+
+  // A quit: the bar comes back where it was dragged, and takes its window along again.
+  restart();
+  bar = start_again(moved->x, moved->y);
+  ASSERT_TRUE(bar) << "the bar is not where it was dragged";
+  EXPECT_TRUE(app().wait_for_log(restored, 40s));
+  EXPECT_TRUE(tab_shows("Editor · notes", "tab active")) << "not attached after the quit";
+  snap = wait_strip([](const json& s) { return !s["tabs"].empty(); });
+  ASSERT_TRUE(snap);
+  auto again = drag_bar_and_check_follow(*bar, *snap, editor);
+  ASSERT_TRUE(again);
+
+  // The put-back takes it to where it stood before the first run took it.
+  auto menu = open_tab_menu(*again, *find_tab(*snap, "Editor · notes"));
+  ASSERT_TRUE(menu) << "no tab menu";
+  xdotool("mousemove " + std::to_string(menu->x + 30) + " " +
+          std::to_string(menu->y + menu->h - 14) + " click 1");
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(editor.id()) == own; }, 20s))
+      << "put back at " << describe(probe_.frame_rect(editor.id())) << ", wanted " << describe(own);
+  EXPECT_TRUE(tab_shows("Editor · notes", "tab active detached"));
+  EXPECT_TRUE(wait_until([&] { return recorded_window() == 0; }, 20s))
+      << "the window put back is still recorded";
+}
+
+// The user took the window away before the restart: it stays where the user put it.
+TEST_F(BarTest, AWindowMovedByHandBeforeARestartIsNotTakenBack) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin editor({"--title", "notes", "--pos", "300,400", "--size", "400x300"});
+  ASSERT_TRUE(editor.ok());
+  auto bar = start_watching();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(click_tab(*bar, "Editor · notes"));
+  ASSERT_TRUE(wait_until([&] { return recorded_window() == editor.id(); }, 20s));
+  xdotool("windowmove " + std::to_string(editor.id()) + " 400 300");
+  ASSERT_TRUE(tab_shows("Editor · notes", "tab active detached"));
+  EXPECT_TRUE(wait_until([&] { return recorded_window() == 0; }, 20s))
+      << "the window moved by hand is still recorded";
+  const auto put = probe_.frame_rect(editor.id());
+
+  restart();
+  ASSERT_TRUE(start_again(kBarX, kBarY));
+  EXPECT_TRUE(app().wait_for_log("[main] no attachment to restore: bar=main", 40s));
+  EXPECT_TRUE(tab_shows("Editor · notes", "tab"));
+  EXPECT_EQ(probe_.frame_rect(editor.id()), put);
+  EXPECT_FALSE(app().wait_for_log("restored attachment", 0s));
+}
+
+// A login: the program and the editor were ended together, and the editor comes back with a
+// new window of the same title, which the bar takes; a window of the same program with another
+// title, or one already there at the start, is not the one.
+TEST_F(BarTest, AfterALoginTheProgramsNewWindowWithTheSameTitleIsAttached) {
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  // Two windows of one process: the one closed frees no id for the window that replaces it.
+  TestWin editor({"--title", "notes", "--count", "2", "--pos", "300,400", "--size", "400x300"});
+  ASSERT_TRUE(editor.ok() && editor.ids().size() == 2);
+  const std::int64_t held = editor.ids()[0];
+  auto bar = start_watching();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(click_tab(*bar, "Editor · notes 1"));
+  ASSERT_TRUE(wait_until([&] { return recorded_window() == held; }, 20s));
+
+  kill_program();
+  ASSERT_TRUE(app().request_close(static_cast<std::uint32_t>(held)));
+  ASSERT_TRUE(wait_until([&] { return !probe_.frame_rect(held); }, 20s));
+  ASSERT_TRUE(start_again(kBarX, kBarY));
+  ASSERT_TRUE(
+      app().wait_for_log("[main] restoring attachment: bar=main waiting for a new window", 40s));
+  const auto second = probe_.frame_rect(editor.ids()[1]);
+
+  TestWin other({"--title", "draft", "--pos", "500,450", "--size", "300x200"});
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(wait_strip([](const json& s) { return find_tab(s, "Editor · draft") != nullptr; }));
+  const auto other_at = probe_.frame_rect(other.id());
+  TestWin again({"--title", "notes 1", "--pos", "350,420", "--size", "400x300"});
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(app().wait_for_log(
+      "[main] restored attachment: bar=main hwnd=" + std::to_string(again.id()) + " (new window)"));
+  const Rect below = fill_below(kBarX, kBarY, kBarW, kBarH);
+  EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(again.id()) == below; }, 20s))
+      << "the new window is at " << describe(probe_.frame_rect(again.id()));
+  EXPECT_TRUE(tab_shows("Editor · notes 1", "tab active"));
+  EXPECT_EQ(probe_.frame_rect(editor.ids()[1]), second);
+  EXPECT_EQ(probe_.frame_rect(other.id()), other_at);
 }
 
 }  // namespace

@@ -76,5 +76,39 @@ TEST_F(SwayBar, TheBarFloatsAndNativeAndXWaylandTabsAttachFollowDetachDockAndMin
   EXPECT_EQ(app_->wait_exit(), 0);
 }
 
+// A quit and a start again: the native window the bar held is attached again and follows it.
+TEST_F(SwayBar, TheAttachedNativeWindowComesBackAfterAQuitAndFollows) {
+  home_.write("registered.json", R"([{"id":"f","name":"Foot","match":"foot","enabled":true}])");
+  testing::Spawned foot({"foot", "--title", "native", "sleep", "600"});
+  ASSERT_TRUE(foot.ok());
+  ASSERT_TRUE(wait_until([&] { return con("native").has_value(); }, 30s)) << "no terminal";
+  ASSERT_TRUE(start_bar(kStepHelpers + R"JS(
+    (async () => (await until(() => tabOf('Foot · native'))).click())()
+      .catch((e) => report('uncaught', String(e)));
+  )JS" + kWatch));
+  ASSERT_TRUE(wait_held(*app_, "Foot · native"));
+  const auto record_written = [&] {
+    auto doc = json::parse(home_.read("page-state.json").value_or(""), nullptr, false);
+    return doc.is_object() && doc["tc.attached.main"].is_string() &&
+           !doc["tc.attached.main"].get<std::string>().empty();
+  };
+  ASSERT_TRUE(wait_until(record_written, 20s)) << "the attachment never reached page-state.json";
+  ASSERT_TRUE(app_->send_signal(SIGTERM));
+  ASSERT_EQ(app_->wait_exit(), 0);
+
+  auto bar = start_bar(kWatch);
+  ASSERT_TRUE(bar);
+  auto restored = app_->wait_for_log("[main] restored attachment: bar=main hwnd=", 40s);
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(restored->ends_with("(same window)")) << *restored;
+  ASSERT_TRUE(wait_held(*app_, "Foot · native"));
+  command("[con_id=" + std::to_string(bar->con_id) + "] move position 300 px 200 px");
+  wait_con(
+      "native", [&](const Con& c) { return c.frame.x == 300 && c.frame.y == 200 + kBarH - 2; },
+      "follow");
+  ASSERT_TRUE(app_->send_signal(SIGTERM));
+  EXPECT_EQ(app_->wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace lumbrex::test
