@@ -20,7 +20,7 @@ export function installAttachRestore(ctx) {
 
   // After each attach of this bar: what the next start needs to take the window back.
   async function recordAttachment(hwnd) {
-    const win = listed(hwnd) ?? { hwnd, process: state.tabs.get(hwnd)?.process, path: state.tabs.get(hwnd)?.path };
+    const win = listed(hwnd) ?? { ...state.tabs.get(hwnd), hwnd };
     let place = null;
     try {
       place = await invoke('original_place', { hwnd });
