@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -207,21 +208,28 @@ class PrivateDisplay {
 
 TEST_F(Hardening, ADisplayThatGoesAwayEndsTheRunWithoutACrashWarning) {
   // A server that said where it listens yet never answers has been seen on a busy machine; a
-  // second one is started rather than failing the test on the server's account.
-  auto answers = [](const std::string& name) {
-    return wait_until(
-        [&] {
-          xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
-          bool up = !xcb_connection_has_error(c);
-          xcb_disconnect(c);
-          return up;
-        },
-        20s);
+  // second one is started rather than failing the test on the server's account. The probe runs
+  // beside the test because xcb_connect waits for the server's greeting without a limit: ending
+  // a server that never greets closes the socket under the probe and frees it.
+  auto answers = [](PrivateDisplay& display) {
+    auto probe = std::async(std::launch::async, [name = display.name()] {
+      return wait_until(
+          [&] {
+            xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+            bool up = !xcb_connection_has_error(c);
+            xcb_disconnect(c);
+            return up;
+          },
+          20s);
+    });
+    if (probe.wait_for(30s) == std::future_status::ready) return probe.get();
+    display.end();
+    return false;
   };
   std::unique_ptr<PrivateDisplay> server;
   for (int attempt = 0; attempt < 3 && !server; ++attempt) {
     server = std::make_unique<PrivateDisplay>();
-    if (server->name().empty() || !answers(server->name())) server.reset();
+    if (server->name().empty() || !answers(*server)) server.reset();
   }
   ASSERT_TRUE(server) << "no private X server answered";
   PrivateDisplay& display = *server;

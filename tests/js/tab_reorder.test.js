@@ -77,6 +77,21 @@ describe('dragging tabs in the strip', () => {
     assert.deepEqual(hwnds(), [2, 1, 3, 4]);
   });
 
+  test('a quick drag whose first move the page sees is already over a neighbour still moves the tab', async () => {
+    const { p, boxes, fire, hwnds } = strip3();
+    await p.page.poll();
+    boxes();
+    const [first, second, third] = p.strip();
+    fire(first, 'pointerdown', 45);
+    fire(second, 'pointermove', 160);
+    fire(third, 'pointermove', 260);
+    fire(third, 'pointerup', 260);
+    fire(p.strip()[0].parentElement, 'click', 260);
+    await settle();
+    assert.deepEqual(hwnds(), [2, 3, 1]);
+    assert.deepEqual(p.bridge.called('attach_below'), []);
+  });
+
   test('a press that barely moves is still a click, and the next click after a drag counts', async () => {
     const { p, boxes, fire, hwnds } = strip3();
     await p.page.poll();

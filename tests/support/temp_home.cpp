@@ -1,9 +1,12 @@
 #include "temp_home.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "logger/log.hpp"
 
 namespace lumbrex::testing {
 namespace fs = std::filesystem;
@@ -24,6 +27,9 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
+  // The log's writer finds the day file from HOME at each line: what this test logged is written
+  // now, or it would land in the next test's log.
+  logger::flush_for(std::chrono::seconds(20));
   for (int i = 0; i < 4; ++i) {
     if (saved_[i])
       ::setenv(kVars[i], saved_[i]->c_str(), 1);

@@ -47,7 +47,7 @@ class TabMenuTest : public ::testing::Test {
   }
 
   std::string log_text() {
-    logger::flush_for(std::chrono::seconds(5));
+    logger::flush_for(std::chrono::seconds(20));
     std::string all;
     if (fs::exists(home_.log_dir()))
       for (const auto& f : fs::directory_iterator(home_.log_dir())) all += testing::read_file(f);

@@ -44,14 +44,25 @@ export function installTabReorder(el, { onStart, onDrop }) {
     el.classList.remove('reordering');
   };
 
+  // The press's moves and release are heard on the whole document: on a busy machine the first
+  // move the page sees may already be over a neighbour, before this tab took the pointer.
+  const doc = el.ownerDocument;
+  const listen = (on) => {
+    const method = on ? 'addEventListener' : 'removeEventListener';
+    doc[method]('pointermove', move);
+    doc[method]('pointerup', release);
+    doc[method]('pointercancel', cancel);
+  };
+
   el.addEventListener('pointerdown', (e) => {
     // A drag that ended without a click leaves nothing to swallow.
     suppressClick = false;
     if (e.button !== 0 || e.target.closest?.('.tclose')) return;
+    if (!drag) listen(true);
     drag = { pointerId: e.pointerId, startX: e.clientX, moving: false };
   });
 
-  el.addEventListener('pointermove', (e) => {
+  function move(e) {
     if (!drag || e.pointerId !== drag.pointerId) return;
     const dx = e.clientX - drag.startX;
     if (!drag.moving) {
@@ -64,7 +75,7 @@ export function installTabReorder(el, { onStart, onDrop }) {
       try {
         el.setPointerCapture(e.pointerId);
       } catch {
-        /* moves still arrive while the pointer stays over the tab */
+        /* the document hears the moves all the same */
       }
       el.classList.add('reordering');
       for (const t of tabs) if (t !== el) t.style.transition = `transform ${SETTLE_MS}ms ease`;
@@ -79,19 +90,24 @@ export function installTabReorder(el, { onStart, onDrop }) {
       const shift = shiftFor(i, drag.from, drag.to, step);
       t.style.transform = shift ? `translateX(${shift}px)` : '';
     });
-  });
+  }
 
-  const finish = (e, commit) => {
+  function finish(e, commit) {
     if (!drag || e.pointerId !== drag.pointerId) return;
     const done = drag;
     drag = null;
+    listen(false);
     if (!done.moving) return;
     suppressClick = commit;
     reset(done.tabs);
     if (commit) onDrop(done.tabs, done.from, done.to);
-  };
-  el.addEventListener('pointerup', (e) => finish(e, true));
-  el.addEventListener('pointercancel', (e) => finish(e, false));
+  }
+  function release(e) {
+    finish(e, true);
+  }
+  function cancel(e) {
+    finish(e, false);
+  }
 
   return {
     dragged() {
