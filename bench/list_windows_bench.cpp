@@ -1,7 +1,7 @@
 // The window list with 10, 50 and 200 windows of another process: from the window model while
 // nothing changes (the common case: one round trip), read afresh (what the model does after a
-// change), and the same fields read one request at a time with Xlib. Run on a display: scripts/with-display --
-// build/list_windows_bench
+// change), and the same fields read one request at a time with Xlib. Run on a display:
+// scripts/with-display -- build/list_windows_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/windows.hpp"
+#include "platform/x11/window_model.hpp"
 #include "x11_testwin.hpp"
 #include "xlib_reader.hpp"
 

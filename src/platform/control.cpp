@@ -9,11 +9,8 @@
 #include <unordered_set>
 
 #include "logger/log.hpp"
-#include "platform/connection.hpp"
 #include "platform/desktop.hpp"
-#include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
-#include "platform/x11_desktop.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -30,29 +27,6 @@ void watch_close(std::int64_t hwnd) {
 }
 
 }  // namespace
-
-Status X11Desktop::request_close(std::int64_t hwnd) {
-  auto x = x11();
-  if (!x) return fail("대상 창을 찾을 수 없습니다");
-  auto target = find_window(*x, hwnd);
-  if (!target) return fail("대상 창을 찾을 수 없습니다");
-  return platform::request_close(*x, *target);
-}
-
-void X11Desktop::minimize(std::int64_t hwnd) {
-  auto x = x11();
-  if (!x) return;
-  if (auto target = find_window(*x, hwnd)) platform::minimize(*x, *target);
-}
-
-void X11Desktop::minimize_all(const std::vector<std::int64_t>& hwnds) {
-  if (auto x = x11()) platform::minimize_all(*x, hwnds);
-}
-
-bool X11Desktop::controllable() {
-  auto x = x11();
-  return x && !x->broken();
-}
 
 Status close_window(std::int64_t hwnd) {
   const std::string id = std::to_string(hwnd);

@@ -1,9 +1,10 @@
 #pragma once
-// The desktop that manages other programs' windows, behind one interface: X11/EWMH on any X
-// server (and XWayland windows on a Wayland session), or the i3 IPC on i3 and sway. One is chosen
-// at start-up (desktop_choice.hpp) and used for the rest of the run; the layers above only see
-// the free functions of windows.hpp, control.hpp, placement.hpp, screens.hpp and reserve.hpp,
-// which ask it. A backend that talks to its compositor over D-Bus fits the same interface.
+// The desktop that manages other programs' windows, behind one interface. Four backends answer
+// it: X11/EWMH on any X server and for XWayland windows (x11/), the i3 IPC on i3 and sway
+// (i3ipc/), KWin's scripts over D-Bus (kwin/) and our GNOME Shell extension over D-Bus (gnome/).
+// One is chosen at start-up (choice/, by the rules of desktop_choice.hpp) and used for the rest
+// of the run; the layers above only see the free functions of windows.hpp, control.hpp,
+// placement.hpp, screens.hpp, reserve.hpp and diagnosis.hpp, which ask it.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window_filter.hpp"
+#include "platform/exclusion.hpp"
 
 namespace lumbrex::platform {
 

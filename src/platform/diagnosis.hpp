@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_filter.hpp"
+#include "platform/exclusion.hpp"
 
 namespace lumbrex::platform {
 

@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "logger/log.hpp"
-#include "platform/connection.hpp"
 #include "platform/control.hpp"
 #include "platform/desktop.hpp"
+#include "platform/failure_texts.hpp"
 #include "platform/reserve_rules.hpp"
 #include "platform/screens.hpp"
-#include "platform/window_model.hpp"
 #include "platform/windows.hpp"
 
 namespace lumbrex::platform {
@@ -56,8 +55,6 @@ void watch(std::int64_t bar) {
   std::lock_guard lock(w.mu);
   w.bars.insert(bar);
 }
-
-std::string num(std::int64_t v) { return std::to_string(v); }
 
 using reserve::shortest;
 

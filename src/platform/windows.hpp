@@ -15,9 +15,6 @@ namespace lumbrex::platform {
 // from the window model, which reads afresh when something changed.
 std::vector<WinInfo> list_windows_main();
 
-// The same list read from the X server now, model or not.
-std::vector<WinInfo> list_windows_fresh();
-
 // Other processes' ordinary windows on screen with their frames, front-most first, whatever
 // their owners' names; from the window model like the list. Any thread.
 std::vector<Shown> shown_windows();

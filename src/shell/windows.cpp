@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "bar/identity.hpp"
-#include "logger/format.hpp"
 #include "logger/log.hpp"
-#include "platform/screens.hpp"
 #include "shell/bridge.hpp"
 #include "shell/events.hpp"
 #include "shell/geometry_store.hpp"
 #include "shell/policy.hpp"
-#include "shell/restore_bounds.hpp"
-#include "shell/url_opener.hpp"
+#include "shell/view_signals.hpp"
 #include "shell/web_context.hpp"
+#include "shell/window_place.hpp"
 #include "shell/x11_ids.hpp"
 
 namespace lumbrex::shell {
@@ -140,134 +137,6 @@ void on_destroy(GtkWidget*, gpointer data) {
     }
 }
 
-// --- view signals ----------------------------------------------------------------------------
-
-// A page without the bridge shows what it can show and nothing more: what WebKit would save to
-// the Downloads folder instead (an attachment, a type it cannot display) is dropped.
-gboolean decide_response(AppWindow& w, WebKitResponsePolicyDecision* decision) {
-  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  const char* disposition =
-      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-  bool shown = !is_attachment(disposition ? disposition : "") &&
-               webkit_response_policy_decision_is_mime_type_supported(decision);
-  if (shown) {
-    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-    return TRUE;
-  }
-  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_response_get_uri(response);
-  logger::log_line("WARN", "[" + w.label + "] download refused: " + (uri ? uri : ""));
-  return TRUE;
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && !w->trusted)
-    return decide_response(*w, WEBKIT_RESPONSE_POLICY_DECISION(decision));
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
-  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string uri = raw ? raw : "";
-
-  if (!w->trusted) {
-    // The window's own rule hears of every address, also those refused below anyway: it may
-    // act on them (a close address ends the window).
-    bool allowed = !w->allow_navigation || w->allow_navigation(uri);
-    allowed = allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_web_url(uri);
-    if (allowed)
-      webkit_policy_decision_use(decision);
-    else
-      webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  // Trusted pages stay on our scheme; a web link opens in the browser instead.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  webkit_policy_decision_ignore(decision);
-  bool user_link =
-      webkit_navigation_action_is_user_gesture(action) ||
-      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  bool to_browser = is_web_url(uri) && user_link;
-  // The address is the page's: a banner can make it as long as it likes.
-  const std::string shown_uri = logger::outside_field(uri);
-  logger::log_line("WARN", "[" + w->label + "] navigation refused: " + shown_uri +
-                               (to_browser ? " (opening it in the browser)" : ""));
-  if (to_browser) {
-    open_url(uri, [shown_uri](Status done) {
-      if (!done)
-        logger::log_line("WARN", "open in browser failed: " + shown_uri + ": " + done.error());
-    });
-  }
-  return TRUE;
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    events::forget_all(*w);  // a new page listens afresh
-    w->process_down = false;
-  }
-  if (event == WEBKIT_LOAD_FINISHED)
-    for (const auto& hook : page_loaded_hooks()) hook(*w);
-}
-
-gboolean reload_after_crash(gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  w->reload_timer = 0;
-  webkit_web_view_reload(w->view);
-  return G_SOURCE_REMOVE;
-}
-
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                               gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  w->process_down = true;
-  auto d = w->crashes.on_crash(CrashReloads::Clock::now());
-  std::string line =
-      "[" + w->label + "] web process ended (" +
-      (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash") + "); ";
-  if (d.loop) {
-    using std::chrono::seconds;
-    auto in_s = [](auto span) {
-      return std::to_string(std::chrono::duration_cast<seconds>(span).count());
-    };
-    line += "crash loop (" + std::to_string(d.crashes_in_window) + " crashes within " +
-            in_s(CrashReloads::kWindow) + " s); reloading the page in " + in_s(d.delay) + " s";
-  } else {
-    line += "reloading the page";
-  }
-  logger::log_line("ERROR", line);
-  if (w->reload_timer) g_source_remove(w->reload_timer);
-  w->reload_timer = 0;
-  if (d.delay.count() == 0)
-    reload_after_crash(w);
-  else
-    w->reload_timer = g_timeout_add(
-        static_cast<guint>(std::chrono::duration_cast<std::chrono::milliseconds>(d.delay).count()),
-        reload_after_crash, w);
-}
-
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // pages open windows through the bridge only
-}
-
-// Whatever else starts a download in a page without the bridge (a link with the download
-// attribute, a script) ends here before anything is written.
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  webkit_download_cancel(download);
-  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  logger::log_line("WARN", "[" + w->label + "] download refused: " + (uri ? uri : ""));
-}
-
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (event->keyval != GDK_KEY_Escape) return FALSE;
   (void)apply_window_op(*static_cast<AppWindow*>(data), WindowOp::destroy);
@@ -281,86 +150,9 @@ void connect_signals(AppWindow& w) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
   g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), &w);
-  g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
-  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
-  g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
-  g_signal_connect(w.view, "create", G_CALLBACK(on_create), &w);
-  if (!w.trusted) {
-    // The context is this view's own (web::new_isolated_view) and ends with it.
-    g_signal_connect(webkit_web_view_get_context(w.view), "download-started",
-                     G_CALLBACK(on_download_started), &w);
-    if (w.close_on_escape)
-      g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key_press), &w);
-  }
-}
-
-// The monitors the platform layer places windows on (RandR's own list, which holds monitors
-// that GTK leaves out), in GTK's logical pixels; GTK's list when that has none.
-std::vector<MonitorBox> monitor_boxes() {
-  std::vector<MonitorBox> out;
-  GdkWindow* root = gdk_get_default_root_window();
-  const int scale = root ? std::max(1, gdk_window_get_scale_factor(root)) : 1;
-  for (const platform::ScreenInfo& s : platform::screens_main())
-    out.push_back({static_cast<int>(s.x) / scale, static_cast<int>(s.y) / scale,
-                   static_cast<int>(s.w) / scale, static_cast<int>(s.h) / scale});
-  if (!out.empty()) return out;
-  GdkDisplay* display = gdk_display_get_default();
-  int n = display ? gdk_display_get_n_monitors(display) : 0;
-  for (int i = 0; i < n; ++i) {
-    GdkRectangle g;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-    out.push_back({g.x, g.y, g.width, g.height});
-  }
-  return out;
-}
-
-std::string describe(const geometry::Record& r) {
-  return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
-         "+" + std::to_string(r.y);
-}
-
-// A desktop that takes no place asked before a window shows (sway) hears it once the window has
-// its X id; one that tells our windows from others' by their ids hears of every one (an empty
-// place: wherever it asked to be).
-void tell_desktop_when_made(GtkWindow* window, const platform::Rect& place) {
-  g_signal_connect_data(
-      window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-        bar::tell_desktop_place(GTK_WINDOW(widget), *static_cast<platform::Rect*>(data));
-      }),
-      new platform::Rect(place),
-      [](gpointer data, GClosure*) { delete static_cast<platform::Rect*>(data); },
-      GConnectFlags(0));
-}
-
-void place(AppWindow& w, const WindowConfig& c) {
-  GdkGeometry hints{};
-  hints.min_width = c.min_width;
-  hints.min_height = c.min_height;
-  if (c.min_width > 0 || c.min_height > 0)
-    gtk_window_set_geometry_hints(w.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-
-  if (auto saved = geometry::restore_for(c.label)) {
-    auto monitors = monitor_boxes();
-    geometry::Record r = restore_bounds(*saved, is_bar_label(c.label), monitors);
-    if (r != *saved)
-      logger::log_line("WARN", "[" + c.label + "] saved geometry " + describe(*saved) +
-                                   " is off the screens or too large; using " + describe(r));
-    gtk_window_set_default_size(w.window, r.width, r.height);
-    gtk_window_move(w.window, r.x, r.y);
-    tell_desktop_when_made(w.window, {r.x, r.y, r.width, r.height});
-    return;
-  }
-  const int width = c.width > 0 ? c.width : 800, height = c.height > 0 ? c.height : 600;
-  gtk_window_set_default_size(w.window, width, height);
-  if (c.centered) {
-    gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
-    tell_desktop_when_made(w.window, {});  // ours, where GTK puts it
-  } else if (c.x && c.y) {
-    gtk_window_move(w.window, *c.x, *c.y);
-    tell_desktop_when_made(w.window, {*c.x, *c.y, width, height});
-  } else {
-    tell_desktop_when_made(w.window, {});
-  }
+  connect_view_signals(w);
+  if (!w.trusted && w.close_on_escape)
+    g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key_press), &w);
 }
 
 gboolean destroy_later(gpointer data) {
@@ -373,6 +165,10 @@ gboolean destroy_later(gpointer data) {
 void add_page_loaded_hook(WindowHook hook) { page_loaded_hooks().push_back(std::move(hook)); }
 
 void add_page_ready_hook(WindowHook hook) { page_ready_hooks().push_back(std::move(hook)); }
+
+void page_loaded(AppWindow& w) {
+  for (const auto& hook : page_loaded_hooks()) hook(w);
+}
 
 void page_ready(AppWindow& w) {
   for (const auto& hook : page_ready_hooks()) hook(w);
@@ -444,7 +240,7 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
   // The page first: the web process it starts takes longer than anything else a window needs,
   // and the window is placed while that process starts.
   webkit_web_view_load_uri(made->view, uri.c_str());
-  place(*made, c);
+  place_new_window(*made, c);
   gtk_widget_show(GTK_WIDGET(made->view));
   if (c.visible)
     gtk_widget_show(GTK_WIDGET(made->window));
@@ -525,27 +321,6 @@ Status open_window(const WindowConfig& config) {
 }
 
 bool window_exists(const std::string& label) { return find_window(label) != nullptr; }
-
-std::optional<Monitor> primary_monitor() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor) return std::nullopt;
-  GdkRectangle g, w;
-  gdk_monitor_get_geometry(monitor, &g);
-  gdk_monitor_get_workarea(monitor, &w);
-  Monitor out{{g.x, g.y, g.width, g.height}, {w.x, w.y, w.width, w.height}};
-  // GTK knows a work area only for a monitor that RandR calls primary; the platform layer's
-  // comes from the docks' own reservations, for every monitor.
-  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-  for (const auto& s : platform::screens_main())
-    if (s.x == g.x * scale && s.y == g.y * scale && s.w == g.width * scale &&
-        s.h == g.height * scale) {
-      auto logical = [scale](double v) { return static_cast<int>(v / scale); };
-      out.work_area = {logical(s.work_x), logical(s.work_y), logical(s.work_w), logical(s.work_h)};
-      break;
-    }
-  return out;
-}
 
 std::vector<std::string> window_labels() {
   std::vector<std::string> out;

@@ -41,6 +41,8 @@ using WindowHook = std::function<void(AppWindow& w)>;
 void add_page_loaded_hook(WindowHook hook);
 // Called whenever a trusted page says its first content is on screen ("page.ready").
 void add_page_ready_hook(WindowHook hook);
+// Runs the hooks: page_loaded when a page finished loading, page_ready when it said so.
+void page_loaded(AppWindow& w);
 void page_ready(AppWindow& w);
 // Called for every trusted window once its bridge is in place, before its page loads.
 void set_trusted_view_hook(WindowHook hook);

@@ -1,11 +1,8 @@
 // The tab bar as a user meets it: real lumbrex, real web views, other programs' windows from
 // testwin, clicks and drags from xdotool, geometry read back from the X server, colours read
 // from the screen. Screenshots of each scene are kept under build/e2e-screens/.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -21,6 +18,7 @@
 
 #include "app_process.hpp"
 #include "screen_capture.hpp"
+#include "spawned.hpp"
 #include "x11_keys.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"
@@ -32,6 +30,7 @@ using nlohmann::json;
 using platform::Rect;
 using testing::key_is_free;
 using testing::Probe;
+using testing::Spawned;
 using testing::TestWin;
 
 const std::string kBarTitle = "Lumbrex";
@@ -135,46 +134,6 @@ std::vector<std::vector<std::string>> argv_records(const std::filesystem::path& 
   }
   return out;
 }
-
-// A desktop program started as a user would, with a home of its own and its settings in memory
-// (no session services on a test display); ended with the object.
-class Program {
- public:
-  Program(const std::filesystem::path& home, std::vector<std::string> argv) {
-    std::vector<std::string> env = {"HOME=" + home.string(), "GSETTINGS_BACKEND=memory",
-                                    "NO_AT_BRIDGE=1", "GTK_A11Y=none", "LANG=C.UTF-8"};
-    for (const char* keep : {"DISPLAY", "PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
-      if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-    std::vector<char*> args, envp;
-    for (auto& a : argv) args.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    // Their chatter about missing desktop services is no part of the test's output.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, args[0], &quiet, &attr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&quiet);
-    posix_spawnattr_destroy(&attr);
-  }
-  ~Program() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The managed window whose WM_CLASS instance is this name, once it is mapped.
 std::optional<std::int64_t> managed_window_of(Probe& probe, const std::string& instance) {
@@ -1050,10 +1009,10 @@ TEST_F(BarTest, ClientSideDecoratedWindowsAttachFollowAndDetachByTheirVisibleFra
   std::filesystem::create_directories(apps_home / "docs");
   const auto doc = apps_home / "docs" / "notes.txt";
   std::ofstream(doc) << "visible frames\n";
-  Program gedit(apps_home, {"gedit", "--standalone", doc.string()});
-  Program calc(apps_home, {"gnome-calculator"});
+  Spawned gedit({"gedit", "--standalone", doc.string()}, testing::desktop_program_env(apps_home));
+  Spawned calc({"gnome-calculator"}, testing::desktop_program_env(apps_home));
   TestWin plain({"--title", "plain", "--pos", "600,500", "--size", "400x300"});
-  ASSERT_TRUE(gedit.started() && calc.started() && plain.ok());
+  ASSERT_TRUE(gedit.ok() && calc.ok() && plain.ok());
   std::optional<std::int64_t> editor, calculator;
   ASSERT_TRUE(wait_until(
       [&] {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "check.hpp"
-#include "platform/connection.hpp"
 #include "platform/frame_math.hpp"
 #include "platform/screen_geometry.hpp"
 #include "platform/text.hpp"
+#include "platform/x11/connection.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/window_facts.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace lumbrex::platform {
 void PrintTo(const Rect& r, std::ostream* os) {

@@ -22,7 +22,7 @@
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/i3ipc/wire.hpp"
-#include "platform/window_model.hpp"
+#include "platform/x11/window_model.hpp"
 #include "wait.hpp"
 
 namespace lumbrex::platform::i3ipc {

@@ -1,4 +1,4 @@
-#include "platform/window_filter.hpp"
+#include "platform/x11/window_filter.hpp"
 
 #include <gtest/gtest.h>
 

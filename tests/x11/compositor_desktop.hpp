@@ -3,16 +3,33 @@
 // with-gnome-shell): the list by owner, and frames awaited as the compositor reads them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "desktop_frames.hpp"
+#include "platform/types.hpp"
 #include "runtime/main_thread.hpp"
+#include "spawned.hpp"
+#include "wait.hpp"
 
 namespace lumbrex::platform {
 
+using namespace std::chrono_literals;
 using testing::frame_is;
 using testing::listed;
+using testing::Spawned;
+using testing::wait_until;
+
+// More than a terminal's character cell: a program with size steps rounds the size asked for up
+// by less than this.
+inline constexpr int kStep = 20;
+
+// Where a window attached below bar has its corner: at the bar's left edge, its top 2 pixels
+// under the bar's bottom edge.
+inline bool at_corner_below(const Rect& r, const Rect& bar) {
+  return r.x == bar.x && r.y == bar.y + bar.h - 2;
+}
 
 class CompositorDesktop : public ::testing::Test {
  protected:

@@ -38,12 +38,7 @@
 namespace lumbrex::platform {
 namespace {
 
-using namespace std::chrono_literals;
-using lumbrex::testing::Spawned;
-using lumbrex::testing::wait_until;
-
 constexpr Rect kBar{100, 60, 900, 36};
-constexpr int kStep = 20;  // more than a terminal's character cell
 
 #define ASSERT_OK(status)                             \
   do {                                                \
@@ -175,9 +170,7 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   ASSERT_OK(desktop().place_below(x->hwnd, kBar, true, "keep", "left"));
   frame_is(
       x->hwnd,
-      [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && std::abs(r.w - x_own->w) < kStep;
-      },
+      [&](const Rect& r) { return at_corner_below(r, kBar) && std::abs(r.w - x_own->w) < kStep; },
       "keep");
   ASSERT_OK(desktop().place_below(wl->hwnd, kBar, true, "fill", "left"));
   const auto screen = screens_main().front();
@@ -185,8 +178,8 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   frame_is(
       wl->hwnd,
       [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && std::abs(r.w - kBar.w) < kStep &&
-               r.y + r.h <= bottom && r.y + r.h > bottom - kStep;
+        return at_corner_below(r, kBar) && std::abs(r.w - kBar.w) < kStep && r.y + r.h <= bottom &&
+               r.y + r.h > bottom - kStep;
       },
       "fill");
 
@@ -219,8 +212,7 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   ASSERT_OK(desktop().place_below(wl->hwnd, kBar, true, "keep", "left"));
   ASSERT_TRUE(wait_until([&] { return listed("gtkwin").has_value(); }, 20s)) << "not back";
   frame_is(
-      wl->hwnd, [&](const Rect& r) { return r.x == kBar.x && r.y == kBar.y + kBar.h - 2; },
-      "back below the bar");
+      wl->hwnd, [&](const Rect& r) { return at_corner_below(r, kBar); }, "back below the bar");
 
   // Close: both programs are asked, and their windows go; a closed one is an error in words.
   ASSERT_OK(desktop().request_close(x->hwnd));

@@ -28,14 +28,7 @@
 namespace lumbrex::platform {
 namespace {
 
-using namespace std::chrono_literals;
-using lumbrex::testing::frame_is;
-using lumbrex::testing::listed;
-using lumbrex::testing::Spawned;
-using lumbrex::testing::wait_until;
-
 constexpr Rect kBar{100, 25, 900, 36};
-constexpr int kStep = 20;  // more than a terminal's character cell
 // Were a title ever part of a script, this one would end the string and minimise every window.
 const std::string kHostile =
     R"(it's "q" \" \\ `);workspace.clientList().forEach(function(c){c.minimized=true});//)";
@@ -129,7 +122,7 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   frame_is(
       legacy->hwnd,
       [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && std::abs(r.w - legacy_own->w) < kStep;
+        return at_corner_below(r, kBar) && std::abs(r.w - legacy_own->w) < kStep;
       },
       "keep");
   // The native program takes its new frame a moment later: the place returns once it did (the
@@ -138,9 +131,8 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   const int bottom = static_cast<int>(screen.work_y + screen.work_h);
   const auto filled = desktop().frame(native->hwnd);
   ASSERT_TRUE(filled);
-  EXPECT_TRUE(filled->x == kBar.x && filled->y == kBar.y + kBar.h - 2 && filled->w <= kBar.w &&
-              filled->w > kBar.w - kStep && filled->y + filled->h <= bottom &&
-              filled->y + filled->h > bottom - kStep)
+  EXPECT_TRUE(at_corner_below(*filled, kBar) && filled->w <= kBar.w && filled->w > kBar.w - kStep &&
+              filled->y + filled->h <= bottom && filled->y + filled->h > bottom - kStep)
       << "fill: at " << testing::describe(filled);
   EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == native->hwnd; }))
       << "the activated window is not the front-most";
@@ -156,8 +148,7 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   frame_is(
       one_size->hwnd,
       [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && r.w == fixed_own->w &&
-               r.h == fixed_own->h;
+        return at_corner_below(r, kBar) && r.w == fixed_own->w && r.h == fixed_own->h;
       },
       "one size only");
 

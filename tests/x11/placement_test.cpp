@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/connection.hpp"
 #include "platform/original_place.hpp"
-#include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/window_ops.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"
 #include "x11_testwin.hpp"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/connection.hpp"
-#include "platform/reserve_push.hpp"
 #include "platform/screens.hpp"
-#include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/reserve_push.hpp"
+#include "platform/x11/window_ops.hpp"
 #include "top_panel.hpp"
 #include "x11_fixture.hpp"
 #include "x11_probe.hpp"

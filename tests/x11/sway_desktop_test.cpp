@@ -20,14 +20,7 @@
 namespace lumbrex::platform {
 namespace {
 
-using namespace std::chrono_literals;
-using lumbrex::testing::frame_is;
-using lumbrex::testing::listed;
-using lumbrex::testing::Spawned;
-using lumbrex::testing::wait_until;
-
 constexpr Rect kBar{100, 25, 900, 36};
-constexpr int kStep = 20;  // more than a terminal's character cell
 
 class SwayDesktop : public CompositorDesktop {
  protected:
@@ -58,7 +51,7 @@ TEST_F(SwayDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackAndKeepBel
   frame_is(
       legacy->hwnd,
       [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && std::abs(r.w - legacy_own->w) < kStep;
+        return at_corner_below(r, kBar) && std::abs(r.w - legacy_own->w) < kStep;
       },
       "keep");
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "fill", "left"));
@@ -67,8 +60,8 @@ TEST_F(SwayDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackAndKeepBel
   frame_is(
       native->hwnd,
       [&](const Rect& r) {
-        return r.x == kBar.x && r.y == kBar.y + kBar.h - 2 && r.w <= kBar.w &&
-               r.w > kBar.w - kStep && r.y + r.h <= bottom && r.y + r.h > bottom - kStep;
+        return at_corner_below(r, kBar) && r.w <= kBar.w && r.w > kBar.w - kStep &&
+               r.y + r.h <= bottom && r.y + r.h > bottom - kStep;
       },
       "fill");
 

@@ -1,6 +1,6 @@
 // The window model against a fresh read of the display: whatever other programs, the window
 // manager and the user do to windows, the model's answer must be the one a read would give.
-#include "platform/window_model.hpp"
+#include "platform/x11/window_model.hpp"
 
 #include <signal.h>
 

@@ -15,15 +15,15 @@
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
 #include "platform/change_notifier.hpp"
-#include "platform/connection.hpp"
 #include "platform/i3ipc/commands.hpp"
 #include "platform/i3ipc/fields.hpp"
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
-#include "platform/window_facts.hpp"
-#include "platform/window_model.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/window_facts.hpp"
+#include "platform/x11/window_model.hpp"
 #include "runtime/task_pool.hpp"
 
 namespace lumbrex::platform::i3ipc {

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/exclusion.hpp"
 #include "platform/screen_geometry.hpp"
 #include "platform/types.hpp"
-#include "platform/window_filter.hpp"
 #include "util/result.hpp"
 
 namespace lumbrex::platform::kwin {

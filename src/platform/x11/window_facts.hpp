@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/connection.hpp"
 #include "platform/frame_math.hpp"
 #include "platform/types.hpp"
+#include "platform/x11/connection.hpp"
 
 namespace lumbrex::platform {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/connection.hpp"
-#include "platform/window_facts.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/window_facts.hpp"
 #include "util/result.hpp"
 
 namespace lumbrex::platform {

@@ -6,13 +6,13 @@
 #include <mutex>
 
 #include "logger/log.hpp"
-#include "platform/connection.hpp"
 #include "platform/desktop_choice.hpp"
 #include "platform/gnome/desktop.hpp"
 #include "platform/gnome/enable.hpp"
 #include "platform/i3ipc/desktop.hpp"
 #include "platform/kwin/desktop.hpp"
-#include "platform/x11_desktop.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/desktop.hpp"
 
 namespace lumbrex::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/connection.hpp"
+#include "platform/x11/connection.hpp"
 
 #include <xcb/randr.h>
 #include <xcb/res.h>

@@ -1,4 +1,4 @@
-#include "platform/window_facts.hpp"
+#include "platform/x11/window_facts.hpp"
 
 #include <xcb/res.h>
 

@@ -1,4 +1,4 @@
-#include "platform/frame_wait.hpp"
+#include "platform/x11/frame_wait.hpp"
 
 #include <chrono>
 #include <thread>

@@ -2,9 +2,9 @@
 // Moving one foreign window below a reserved strip, and telling what became of it.
 #include <optional>
 
-#include "platform/connection.hpp"
 #include "platform/reserve_rules.hpp"
-#include "platform/window_ops.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/window_ops.hpp"
 
 namespace lumbrex::platform::reserve {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The X11/EWMH backend: the layer's own X connection, the live window model and EWMH requests to
 // the window manager. Its methods are defined beside the X11 code they run (windows.cpp,
-// control.cpp, placement.cpp, screens.cpp, diagnosis.cpp, original_place.cpp, reserve_push.cpp).
+// control.cpp, placement.cpp, screens.cpp, diagnosis.cpp, reserve_push.cpp in this folder).
 #include "platform/desktop.hpp"
 
 namespace lumbrex::platform {

@@ -6,9 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/exclusion.hpp"
 #include "platform/process_info.hpp"
 #include "platform/types.hpp"
-#include "platform/window_facts.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace lumbrex::platform {
 
@@ -22,27 +23,6 @@ struct ListRules {
 
 // The rules with this connection's atoms, for this desktop and this process.
 ListRules list_rules(const X11& x, const DesktopFacts& d);
-
-// Why a managed window is not in the list, first reason first. The list and the diagnosis
-// both ask exclusion(), so they cannot disagree.
-enum class Exclusion {
-  gone,           // vanished while it was read
-  minimised,      // not viewable, or _NET_WM_STATE_HIDDEN
-  other_desktop,  // on a desktop other than the current one
-  kept_above_or_below,
-  not_normal_type,  // a dock, a toolbar, a menu, ...
-  too_small,        // less than 2 x 2, or no frame to read
-  no_owner,         // no pid from _NET_WM_PID or the X-Resource extension
-  own_window,       // one of this program's windows
-  no_owner_name,    // the owner has no name to show
-  wayland_hidden,   // the session's native Wayland windows, which this desktop does not show us
-  extension_awaits_login,  // the same, until GNOME Shell loads our extension at the next login
-  extension_out_of_date,   // the same, as GNOME Shell marks our extension out of date
-  extension_failed,        // the same, as GNOME Shell failed to load our extension
-};
-
-// The stable name of a reason, for the pages ("minimised", "other_desktop", ...).
-const char* exclusion_name(Exclusion e);
 
 // The first rule of the list that the window fails, none when it passes them all (the owner's
 // name aside, which win_info checks).

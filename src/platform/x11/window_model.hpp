@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/connection.hpp"
 #include "platform/types.hpp"
-#include "platform/window_facts.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace lumbrex::platform {
 
@@ -36,6 +36,9 @@ struct Snapshot {
 Snapshot read_snapshot(const X11& x,
                        const std::function<void(const DesktopFacts&)>& before_facts = {},
                        ClientPids* known = nullptr);
+
+// The window list read from the X server now, model or not.
+std::vector<WinInfo> list_windows_fresh();
 
 namespace window_model {
 

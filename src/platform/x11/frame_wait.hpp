@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/connection.hpp"
 #include "platform/types.hpp"
-#include "platform/window_ops.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/window_ops.hpp"
 
 namespace lumbrex::platform {
 

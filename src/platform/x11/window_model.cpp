@@ -1,4 +1,4 @@
-#include "platform/window_model.hpp"
+#include "platform/x11/window_model.hpp"
 
 #include <poll.h>
 #include <pthread.h>

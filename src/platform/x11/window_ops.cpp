@@ -1,4 +1,4 @@
-#include "platform/window_ops.hpp"
+#include "platform/x11/window_ops.hpp"
 
 #include <algorithm>
 #include <array>

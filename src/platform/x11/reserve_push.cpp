@@ -1,4 +1,4 @@
-#include "platform/reserve_push.hpp"
+#include "platform/x11/reserve_push.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,11 @@
 #include <thread>
 
 #include "logger/log.hpp"
-#include "platform/frame_wait.hpp"
+#include "platform/failure_texts.hpp"
 #include "platform/screens.hpp"
 #include "platform/windows.hpp"
-#include "platform/x11_desktop.hpp"
+#include "platform/x11/desktop.hpp"
+#include "platform/x11/frame_wait.hpp"
 
 namespace lumbrex::platform::reserve {
 namespace {
@@ -72,8 +73,6 @@ namespace {
 
 using reserve::Clock;
 using reserve::shortest;
-
-std::string num(std::int64_t v) { return std::to_string(v); }
 
 struct Throttles {
   std::mutex mu;
