@@ -154,7 +154,9 @@ void stop_reserve_watch() {
   // while rather than hang the exit.
   s.wake.wait_for(lock, std::chrono::seconds(2), [&] { return !s.running; });
   lock.unlock();
-  // A backend whose reservation is a setting of the desktop's gives it back here.
+  // A backend whose reservation is a setting of the desktop's gives it back here, on the
+  // exiting thread (the main one): the gap i3 keeps must not outlive us, and the exit waits at
+  // most the request's deadline for it.
   desktop().keep_strips({});
 }
 
