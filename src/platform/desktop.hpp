@@ -33,9 +33,9 @@ struct Strip {
 //   Shell's list and work areas are read again at each Changed. A copy whose read failed is that
 //   failure (checked_windows fails), never an empty desktop. The one wait a caller may see is the
 //   first copy's, read while the backend opens. X11 reads the X server, as GTK itself does.
-// - Operations (diagnose, place_below, put_back, request_close, minimize, minimize_all,
-//   keep_strips) may wait on the peer, each up to its deadline, and never run on the main thread;
-//   the one exception is the strips given back at exit (stop_reserve_watch).
+// - Operations (diagnose, read_again, place_below, put_back, request_close, minimize,
+//   minimize_all, keep_strips) may wait on the peer, each up to its deadline, and never run on the
+//   main thread; the one exception is the strips given back at exit (stop_reserve_watch).
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -64,6 +64,9 @@ class Desktop {
   virtual std::string describe(std::int64_t hwnd) = 0;
   // Why each managed window is or is not in the list.
   virtual std::vector<WindowDiagnosis> diagnose() = 0;
+  // Reads the copy again now, for an operation that must see what the peer does not tell (i3
+  // says nothing when a floating window is moved); the others' copies follow every change.
+  virtual void read_again() {}
 
   // Puts target below the bar's frame (below_geometry.hpp); activate restores, raises and
   // focuses it. Returns once the desktop carried the change out.

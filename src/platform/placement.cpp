@@ -132,8 +132,11 @@ Status X11Desktop::put_back(std::int64_t hwnd, const Rect& place) {
   return ok();
 }
 
+// Both start from the frames as they are now: the bar may have been moved where the desktop
+// tells nothing of it.
 Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align) {
+  desktop().read_again();
   if (auto own = get_rect(target)) remember_original_place(target, *own);
   if (Status s = place_below(target, bar, true, size_mode, align); !s) return fail(s.error());
   if (auto r = get_rect(target)) return *r;
@@ -142,6 +145,7 @@ Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::stri
 
 Result<Rect> follow_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align) {
+  desktop().read_again();
   if (Status s = place_below(target, bar, false, size_mode, align); !s) return fail(s.error());
   if (auto r = get_rect(target)) return *r;
   return fail("failed to read rect");

@@ -212,6 +212,8 @@ void watch_tick() {
     bars.assign(w.bars.begin(), w.bars.end());
   }
   if (bars.empty()) return;
+  // The bars' frames as they are now, not as the desktop last told them.
+  desktop().read_again();
   const auto list = screens();
   if (list.empty()) return;
 

@@ -142,6 +142,8 @@ class I3Desktop final : public Desktop {
            logger::outside_field(owner) + "' pid=" + (c->pid ? num(*c->pid) : std::string("-1"));
   }
 
+  void read_again() override { (void)read(); }
+
   std::vector<WindowDiagnosis> diagnose() override {
     std::vector<WindowDiagnosis> out;
     for (const Con& c : listed()) {
