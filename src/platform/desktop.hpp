@@ -64,8 +64,10 @@ class Desktop {
   virtual std::string describe(std::int64_t hwnd) = 0;
   // Why each managed window is or is not in the list.
   virtual std::vector<WindowDiagnosis> diagnose() = 0;
-  // Reads the copy again now, for an operation that must see what the peer does not tell (i3
-  // says nothing when a floating window is moved); the others' copies follow every change.
+  // Reads the copy again now, for an operation that must start from the frames as they are: a
+  // change may not have reached the copy yet (i3 tells nothing when a floating window is moved,
+  // GNOME Shell's Changed comes after the move). X11's model and KWin's reports need no second
+  // look.
   virtual void read_again() {}
 
   // Puts target below the bar's frame (below_geometry.hpp); activate restores, raises and

@@ -116,6 +116,8 @@ class GnomeDesktop final : public Desktop {
            logger::outside_field(owner) + "' pid=" + (w->pid ? num(w->pid) : std::string("-1"));
   }
 
+  void read_again() override { (void)refresh(); }
+
   std::vector<WindowDiagnosis> diagnose() override {
     std::vector<WindowDiagnosis> out;
     for (const ShellWindow& w : listed().value_or(std::vector<ShellWindow>{})) {
