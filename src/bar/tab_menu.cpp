@@ -11,6 +11,7 @@
 #include "platform/launch.hpp"
 #include "platform/original_place.hpp"
 #include "runtime/main_thread.hpp"
+#include "runtime/task_pool.hpp"
 
 namespace lumbrex::bar {
 namespace {
@@ -110,9 +111,14 @@ bool handle_tab_menu_event(const std::string& id) {
   auto action = find_action(id);
   if (!action) return false;
   if (action->put_back) {
-    // The bar sees the window move away from below it and shows the tab detached.
-    if (Status back = platform::put_back(*action->put_back); !back)
-      logger::log_line("WARN", "tab menu put back failed: " + back.error());
+    // The bar sees the window move away from below it and shows the tab detached. Off the
+    // main thread: the desktop may take up to its deadline to answer.
+    runtime::run_task([hwnd = *action->put_back] {
+      logger::run_logging_exceptions("tab menu put back", [hwnd] {
+        if (Status back = platform::put_back(hwnd); !back)
+          logger::log_line("WARN", "tab menu put back failed: " + back.error());
+      });
+    });
     return true;
   }
   if (action->path.empty()) return true;

@@ -150,12 +150,14 @@ const std::array kCommands = {
             }},
     Command{"follow_below", Runs::Latest,
             [](const Args& a, const Caller& c) { return placement(a, c, platform::follow_below); }},
-    Command{"close_window", Runs::Now,
+    // What reaches the desktop's peer waits up to its deadline, never on the main thread; the
+    // reads above answer from the backend's copy.
+    Command{"close_window", Runs::Task,
             [](const Args& a, const Caller&) -> Work {
               auto hwnd = a.integer("hwnd");
               return [hwnd] { return null_or(platform::close_window(hwnd)); };
             }},
-    Command{"minimize_window", Runs::Now,
+    Command{"minimize_window", Runs::Task,
             [](const Args& a, const Caller&) -> Work {
               auto hwnd = a.integer("hwnd");
               return [hwnd] {
@@ -163,7 +165,7 @@ const std::array kCommands = {
                 return Result<Value>(Value(nullptr));
               };
             }},
-    Command{"minimize_others", Runs::Now,
+    Command{"minimize_others", Runs::Task,
             [](const Args& a, const Caller&) -> Work {
               auto keep = a.integers("keep");
               return [keep] {

@@ -25,8 +25,18 @@ struct Strip {
   double thick = 0;
 };
 
-// Every method may be called from any thread, and may block on the desktop (never on the main
-// thread's loop) unless it says otherwise.
+// Every method may be called from any thread. The main thread never waits on the desktop's peer
+// (a compositor that hangs, or answers a byte a second, must not freeze the bars):
+// - Reads (controllable, windows, checked_windows, shown, frame, owner, describe, screens)
+//   answer from the copy the backend keeps current from a thread of its own, and never wait on
+//   the peer: the X11 live model follows the X events, the i3 IPC tree is read again after each
+//   burst of events and after each command, KWin's scripts report every change, and GNOME
+//   Shell's list and work areas are read again at each Changed. A copy whose read failed is that
+//   failure (checked_windows fails), never an empty desktop. The one wait a caller may see is the
+//   first copy's, read while the backend opens. X11 reads the X server, as GTK itself does.
+// - Operations (diagnose, read_again, place_below, put_back, request_close, minimize,
+//   minimize_all, keep_strips) may wait on the peer, each up to its deadline, and never run on the
+//   main thread; the one exception is the strips given back at exit (stop_reserve_watch).
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -55,6 +65,11 @@ class Desktop {
   virtual std::string describe(std::int64_t hwnd) = 0;
   // Why each managed window is or is not in the list.
   virtual std::vector<WindowDiagnosis> diagnose() = 0;
+  // Reads the copy again now, for an operation that must start from the frames as they are: a
+  // change may not have reached the copy yet (i3 tells nothing when a floating window is moved,
+  // GNOME Shell's Changed comes after the move). X11's model and KWin's reports need no second
+  // look.
+  virtual void read_again() {}
 
   // Puts target below the bar's frame (below_geometry.hpp); activate restores, raises and
   // focuses it. Returns once the desktop carried the change out.
@@ -67,7 +82,7 @@ class Desktop {
   virtual void minimize(std::int64_t hwnd) = 0;
   virtual void minimize_all(const std::vector<std::int64_t>& hwnds) = 0;
 
-  // The monitors with their work areas, the primary first. May be asked on the main thread.
+  // The monitors with their work areas, the primary first; from the copy, like the windows.
   virtual std::vector<ScreenInfo> screens() = 0;
   // The strips held now (empty: none). Called by the reservation watcher at every tick and once
   // more at exit with none: a backend keeps other windows out of them its own way.
@@ -76,7 +91,8 @@ class Desktop {
   // server. sway follows no X move of a floating window and knows no place asked before the
   // window showed: it hears both through its own interface. X11 needs nothing more. An empty
   // frame only names the window ours, where it asked to be. Every window of ours is named here
-  // once it has its X id: the i3 IPC backend knows our windows by these ids alone.
+  // once it has its X id: the i3 IPC backend knows our windows by these ids alone. Returns at
+  // once (the bars call it on the main thread): what it asks of the peer runs elsewhere.
   virtual void place_own(std::int64_t hwnd, const Rect& frame) = 0;
 };
 

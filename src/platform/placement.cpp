@@ -36,8 +36,11 @@ std::optional<int> fill_clamp(int target_bottom, const Rect& a) {
   return nh;
 }
 
+// Both start from the frames as they are now: the bar may have been moved where the desktop
+// tells nothing of it.
 Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align, std::optional<Rect> original) {
+  desktop().read_again();
   if (!original) original = get_rect(target);
   if (original) remember_original_place(target, *original);
   if (Status s = place_below(target, bar, true, size_mode, align); !s) return fail(s.error());
@@ -47,6 +50,7 @@ Result<Rect> attach_below(std::int64_t bar, std::int64_t target, const std::stri
 
 Result<Rect> follow_below(std::int64_t bar, std::int64_t target, const std::string& size_mode,
                           const std::string& align) {
+  desktop().read_again();
   if (Status s = place_below(target, bar, false, size_mode, align); !s) return fail(s.error());
   if (auto r = get_rect(target)) return *r;
   return fail("failed to read rect");

@@ -151,7 +151,9 @@ void stop_reserve_watch() {
   // while rather than hang the exit.
   s.wake.wait_for(lock, std::chrono::seconds(2), [&] { return !s.running; });
   lock.unlock();
-  // A backend whose reservation is a setting of the desktop's gives it back here.
+  // A backend whose reservation is a setting of the desktop's gives it back here, on the
+  // exiting thread (the main one): the gap i3 keeps must not outlive us, and the exit waits at
+  // most the request's deadline for it.
   desktop().keep_strips({});
 }
 
@@ -207,6 +209,8 @@ void watch_tick() {
     bars.assign(w.bars.begin(), w.bars.end());
   }
   if (bars.empty()) return;
+  // The bars' frames as they are now, not as the desktop last told them.
+  desktop().read_again();
   const auto list = screens();
   if (list.empty()) return;
 

@@ -80,6 +80,11 @@ int FakeI3::event(std::uint32_t type, const std::string& payload) {
   return sent;
 }
 
+void FakeI3::silence(bool on) {
+  std::lock_guard lock(mu_);
+  silent_ = on;
+}
+
 std::vector<std::string> FakeI3::commands() {
   std::lock_guard lock(mu_);
   return commands_;
@@ -95,6 +100,7 @@ void FakeI3::on_message(int fd, std::uint32_t type, const std::string& payload) 
   ++received_[type];
   if (type == static_cast<std::uint32_t>(i3::Message::run_command)) commands_.push_back(payload);
   if (type == static_cast<std::uint32_t>(i3::Message::subscribe)) subscribed_.push_back(fd);
+  if (silent_) return;
   const std::string reply = i3::encode(type, answers_[type]);
   (void)write_all(fd, held_[type] ? reply.substr(0, 1) : reply);
 }

@@ -28,6 +28,9 @@ class FakeI3 {
   void answer(std::uint32_t type, std::string payload);
   // From now on a message of this type gets the first byte of its answer, and never the rest.
   void hold(std::uint32_t type);
+  // While silent, no message is answered on any connection (it is still counted and kept): a
+  // peer that accepts and never answers. The messages that came meanwhile stay unanswered.
+  void silence(bool on);
   // Sends an event to every connection that subscribed so far; how many got it.
   int event(std::uint32_t type, const std::string& payload);
   // The RUN_COMMAND payloads so far, in order.
@@ -48,6 +51,7 @@ class FakeI3 {
   std::map<std::uint32_t, int> received_;
   std::vector<int> subscribed_;
   std::map<std::uint32_t, bool> held_;
+  bool silent_ = false;
   std::thread thread_;
 };
 

@@ -11,9 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_i3.hpp"
@@ -32,10 +35,12 @@ using lumbrex::testing::FakeI3;
 using lumbrex::testing::wait_until;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr auto kTree = static_cast<std::uint32_t>(Message::get_tree);
 constexpr auto kWorkspaces = static_cast<std::uint32_t>(Message::get_workspaces);
 constexpr auto kOutputs = static_cast<std::uint32_t>(Message::get_outputs);
+constexpr auto kCommand = static_cast<std::uint32_t>(Message::run_command);
 
 // A workspace "1" (visible in the fake's default answer) holding these windows.
 std::string tree_of(const std::string& windows) {
@@ -58,6 +63,15 @@ std::string deep_tree(int depth) {
   s += window(9, 900, 1, "Deep");
   for (int i = 0; i < depth; ++i) s += "]}";
   return tree_of(s);
+}
+
+// Whether the backend's event thread subscribed and read its first copy, after the one read
+// while opening: GET_OUTPUTS is the last message of each.
+bool followed(FakeI3& peer) {
+  return wait_until([&] {
+    return peer.received(static_cast<std::uint32_t>(Message::subscribe)) >= 1 &&
+           peer.received(kOutputs) >= 2;
+  });
 }
 
 std::unique_ptr<Desktop> open(const FakeI3& peer) {
@@ -112,23 +126,65 @@ TEST(I3Desktop, AReadThatFailsIsAnErrorAndNoEmptyList) {
   FakeI3 peer;
   auto d = open(peer);
   ASSERT_TRUE(d);
+  d->watch([] {});
   ASSERT_TRUE(d->checked_windows()) << "an empty desktop is a list";
+  // The copy is read again after each event: one is sent until the read it causes shows.
+  auto after_events = [&](const std::function<bool()>& pred) {
+    return wait_until([&] {
+      (void)peer.event(kWindowEvent, R"({"change":"title"})");
+      return pred();
+    });
+  };
   for (const std::string& bad : {std::string("{not json"), deep_tree(50000)}) {
     peer.answer(kTree, bad);
-    const auto listed = d->checked_windows();
-    EXPECT_FALSE(listed) << bad.substr(0, 40);
+    ASSERT_TRUE(after_events([&] { return !d->checked_windows(); })) << bad.substr(0, 40);
     EXPECT_TRUE(d->windows().empty());
+    peer.answer(kTree, tree_of(""));
+    ASSERT_TRUE(after_events([&] { return d->checked_windows().ok(); }));
   }
 }
 
-TEST(I3Desktop, AReplyThatNeverEndsFailsWhileThePeerStillHoldsIt) {
-  FakeI3 peer;
-  auto d = open(peer);
-  ASSERT_TRUE(d);
-  peer.hold(kTree);
-  const auto listed = d->checked_windows();
-  ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error(), "no i3 IPC reply in time");
+// A peer that stops answering after the first state, whether it says nothing at all or sends
+// a reply's first byte and never the rest: the reads answer from the copy while it holds, and
+// each operation ends at its deadline.
+TEST(I3Desktop, APeerThatStopsAnsweringLeavesTheReadsToTheCopyAndEndsTheOperations) {
+  const auto other = static_cast<std::uint32_t>(getppid());
+  const Rect at{10, 20, 400, 300};
+  for (const bool dribble : {false, true}) {
+    SCOPED_TRACE(dribble ? "first byte only" : "silent");
+    FakeI3 peer;
+    peer.answer(kTree, tree_of(window(5, 500, other, "XTerm",
+                                      R"({"x":10,"y":20,"width":400,"height":300})")));
+    auto d = open(peer);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(followed(peer));
+    if (dribble) {
+      for (std::uint32_t type : {kTree, kWorkspaces, kOutputs, kCommand}) peer.hold(type);
+    } else {
+      peer.silence(true);
+    }
+
+    auto listed = d->checked_windows();
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].hwnd, 500);
+    EXPECT_EQ(d->frame(500), at);
+    EXPECT_EQ(d->owner(500), other);
+    EXPECT_NE(d->describe(500).find("title='w5'"), std::string::npos) << d->describe(500);
+    EXPECT_EQ(d->screens().size(), 1u);
+    EXPECT_TRUE(d->controllable());
+
+    const int sent = peer.received(kCommand);
+    auto close = std::async(std::launch::async, [&] { return d->request_close(500); });
+    ASSERT_EQ(close.wait_for(60s), std::future_status::ready) << "the close never ended";
+    const Status closed = close.get();
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error(), "no i3 IPC reply in time");
+    auto minimise = std::async(std::launch::async, [&] { d->minimize(500); });
+    ASSERT_EQ(minimise.wait_for(60s), std::future_status::ready) << "the minimise never ended";
+    EXPECT_EQ(peer.received(kCommand), sent + 2) << "each was asked for once";
+    EXPECT_EQ(d->frame(500), at) << "the copy stands while the peer holds";
+  }
 }
 
 TEST(I3Desktop, FieldsOfTheWrongKindEndNoThread) {
@@ -146,8 +202,8 @@ TEST(I3Desktop, FieldsOfTheWrongKindEndNoThread) {
   ASSERT_TRUE(d);
   std::atomic<int> told{0};
   d->watch([&] { ++told; });
-  // The event thread reads the tree (and floats what is ours) before it first tells.
   ASSERT_TRUE(wait_until([&] { return told > 0; }));
+  ASSERT_TRUE(followed(peer));
   ASSERT_EQ(peer.event(kWindowEvent, R"({"change":"new","container":"odd"})"), 1);
   ASSERT_TRUE(wait_until([&] { return told > 1; }));
   EXPECT_EQ(d->screens().size(), 1u);
@@ -164,12 +220,16 @@ TEST(I3Desktop, OnlyTheWindowsWeNamedAreTreatedAsOurs) {
   auto d = open(peer);
   ASSERT_TRUE(d);
   d->place_own(600, {0, 0, 900, 36});
-  std::atomic<int> told{0};
-  d->watch([&] { ++told; });
-  ASSERT_TRUE(wait_until([&] { return told > 0; }));
+  // Named after the backend read the tree: the next event's read floats it, as i3 tells of a
+  // window it maps.
   std::vector<std::string> floated;
-  for (const std::string& c : peer.commands())
-    if (c.find("sticky enable") != std::string::npos) floated.push_back(c);
+  ASSERT_TRUE(wait_until([&] {
+    (void)peer.event(kWindowEvent, R"({"change":"new"})");
+    floated.clear();
+    for (const std::string& c : peer.commands())
+      if (c.find("sticky enable") != std::string::npos) floated.push_back(c);
+    return !floated.empty();
+  }));
   ASSERT_EQ(floated.size(), 1u);
   EXPECT_EQ(floated[0].rfind("[con_id=6] ", 0), 0u) << floated[0];
 }
@@ -189,6 +249,7 @@ TEST(I3Desktop, ABurstOfEventsIsToldAtMostOnceAFrame) {
     told.push_back(Clock::now());
   });
   ASSERT_TRUE(wait_until([&] { return count() > 0; }));
+  ASSERT_TRUE(followed(peer));
   // Each event once the one before was told: a desktop that notifies on every event tells at
   // once, every time.
   for (int i = 0; i < 8; ++i) {
@@ -199,6 +260,31 @@ TEST(I3Desktop, ABurstOfEventsIsToldAtMostOnceAFrame) {
   std::lock_guard lock(mu);
   for (std::size_t i = 1; i < told.size(); ++i)
     EXPECT_GE(told[i] - told[i - 1], window_model::kNotifyGap) << "calls " << i - 1 << ", " << i;
+}
+
+// A stream of events on a subscribed connection while the reply never comes: the request still
+// ends at its one deadline.
+TEST(I3Socket, EventsDoNotStretchARequestsDeadline) {
+  FakeI3 peer;
+  auto s = Socket::open(peer.path());
+  ASSERT_TRUE(s) << s.error();
+  ASSERT_TRUE((*s)->request(Message::subscribe, R"(["window"])"));
+  peer.silence(true);
+  std::atomic<bool> done{false};
+  std::thread events([&] {
+    while (!done) {
+      (void)peer.event(kWindowEvent, R"({"change":"title"})");
+      std::this_thread::sleep_for(10ms);  // a stream of events, not a wait for something
+    }
+  });
+  auto asked = std::async(std::launch::async, [&] { return (*s)->request(Message::get_tree); });
+  const bool ended = asked.wait_for(60s) == std::future_status::ready;
+  done = true;
+  events.join();
+  ASSERT_TRUE(ended) << "the request never ended";
+  const auto reply = asked.get();
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "no i3 IPC reply in time");
 }
 
 // A socket whose peer runs as another user: the path may come from anyone.

@@ -155,12 +155,15 @@ TEST_F(TabMenuTest, PutBackFollowsASeparatorActsOnTheTabsWindowAndNeverLaunches)
   EXPECT_EQ(made[1].id, "tabmenu_2");
   EXPECT_EQ(made[1].put_back, 77);
 
-  // Window 77 was never placed: the choice is said in the log, and the program is not started.
+  // Window 77 was never placed: the choice is said in the log (by the worker that puts it
+  // back, off the main thread), and the program is not started.
   EXPECT_TRUE(handle_tab_menu_event("tabmenu_2"));
-  const std::string log = log_text();
-  EXPECT_NE(log.find("[WARN] tab menu put back failed: no earlier place is known"),
-            std::string::npos)
-      << log;
+  std::string log;
+  EXPECT_TRUE(wait_until([&] {
+    log = log_text();
+    return log.find("[WARN] tab menu put back failed: no earlier place is known") !=
+           std::string::npos;
+  })) << log;
   EXPECT_FALSE(fs::exists(record()));
 
   // A newer menu without the item: its id no longer acts.

@@ -19,6 +19,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "compositor_desktop.hpp"
 #include "platform/desktop.hpp"
@@ -339,7 +342,7 @@ TEST_F(GnomeDesktop, AnotherHolderOfTheNameIsNeverSpokenToAndTheListIsUnknownMea
 
 // A shell of the test's own on a private bus, where the real one cannot show the fault: it owns
 // both names, lists two windows whose ids it chose, sends Changed when told to those that called
-// it (as the extension does), and can hold its answers to GetWindows back.
+// it (as the extension does), and can hold its answers to GetWindows and GetWindow back.
 class FakeShell {
  public:
   // An XWayland window with X id kCollide, and a native one whose own id is that number too.
@@ -422,15 +425,21 @@ class FakeShell {
       g_dbus_connection_emit_signal(c_, name.c_str(), gnome::kShellPath, gnome::kShellInterface,
                                     "Changed", nullptr, nullptr);
   }
-  // GetWindows is answered only once let go; the one waiting then is answered at once.
+  // GetWindows and GetWindow are answered only once let go; the ones waiting then are answered
+  // at once.
   void hold(bool on) {
     GDBusMethodInvocation* waiting = nullptr;
+    std::vector<std::pair<GDBusMethodInvocation*, guint64>> one;
     {
       std::lock_guard lock(mu_);
       holding_ = on;
-      if (!on) std::swap(waiting, held_);
+      if (!on) {
+        std::swap(waiting, held_);
+        std::swap(one, held_one_);
+      }
     }
     if (waiting) g_dbus_method_invocation_return_value(waiting, list());
+    for (const auto& [inv, id] : one) answer_one(inv, id);
   }
   bool waiting() {
     std::lock_guard lock(mu_);
@@ -476,13 +485,14 @@ class FakeShell {
     } else if (g_strcmp0(method, "GetWindow") == 0) {
       guint64 id = 0;
       g_variant_get(args, "(t)", &id);
-      if (id == kXwayland || id == kCollide)
-        g_dbus_method_invocation_return_value(
-            inv, g_variant_new("(@a{sv})", id == kXwayland ? window(id, kXFrame, kCollide)
-                                                           : window(id, kNativeFrame, 0)));
-      else
-        g_dbus_method_invocation_return_dbus_error(
-            inv, "io.github.lumbrex.Shell.Error.NoSuchWindow", "no window");
+      {
+        std::lock_guard lock(mu_);
+        if (holding_) {
+          held_one_.emplace_back(inv, id);
+          return;
+        }
+      }
+      answer_one(inv, id);
     } else {
       ++areas;
       g_dbus_method_invocation_return_value(
@@ -493,6 +503,16 @@ class FakeShell {
     }
   }
 
+  static void answer_one(GDBusMethodInvocation* inv, guint64 id) {
+    if (id == kXwayland || id == kCollide)
+      g_dbus_method_invocation_return_value(
+          inv, g_variant_new("(@a{sv})", id == kXwayland ? window(id, kXFrame, kCollide)
+                                                         : window(id, kNativeFrame, 0)));
+    else
+      g_dbus_method_invocation_return_dbus_error(inv, "io.github.lumbrex.Shell.Error.NoSuchWindow",
+                                                 "no window");
+  }
+
   GMainContext* context_;
   GMainLoop* loop_;
   std::thread thread_;
@@ -500,6 +520,7 @@ class FakeShell {
   std::mutex mu_;
   bool holding_ = false;
   GDBusMethodInvocation* held_ = nullptr;
+  std::vector<std::pair<GDBusMethodInvocation*, guint64>> held_one_;
   std::set<std::string> callers_;
 };
 
@@ -533,6 +554,33 @@ TEST_F(GnomeDesktopOnFakeShell, AnXIdNamesTheXWaylandWindowEvenWhenAShellIdIsThe
   EXPECT_EQ(desktop_->frame(*gnome::hwnd_of(FakeShell::kCollide)), FakeShell::kNativeFrame);
   EXPECT_EQ(desktop_->frame(*gnome::hwnd_of(FakeShell::kXwayland)), FakeShell::kXFrame);
   EXPECT_FALSE(desktop_->frame(FakeShell::kXwayland)) << "no X window has that id";
+}
+
+// A shell that stops answering (its reads held while the bus's thread waits for one): the list,
+// the frames, the owners and the work areas still answer, from the copy.
+TEST_F(GnomeDesktopOnFakeShell, WhileTheShellHoldsItsAnswersTheReadsAnswerFromTheCopy) {
+  desktop_->watch([] {});
+  ASSERT_TRUE(wait_until([&] { return shell_->areas >= 2; }, 10s));
+  shell_->hold(true);
+  shell_->changed();
+  ASSERT_TRUE(wait_until([&] { return shell_->waiting(); }, 10s)) << "no read for Changed";
+  auto read = std::async(std::launch::async, [&] {
+    return std::tuple(desktop_->frame(FakeShell::kCollide),
+                      desktop_->frame(*gnome::hwnd_of(FakeShell::kCollide)),
+                      desktop_->owner(FakeShell::kCollide), desktop_->describe(FakeShell::kCollide),
+                      desktop_->checked_windows().ok(), desktop_->screens().size());
+  });
+  // Answered while the shell still holds: before it is let go below.
+  ASSERT_EQ(read.wait_for(60s), std::future_status::ready) << "a read waited on the shell";
+  const auto [xwayland, native, owner, described, listed, screens] = read.get();
+  EXPECT_TRUE(shell_->waiting());
+  EXPECT_EQ(xwayland, FakeShell::kXFrame);
+  EXPECT_EQ(native, FakeShell::kNativeFrame);
+  EXPECT_EQ(owner, 1u);
+  EXPECT_NE(described.find("title='xwayland'"), std::string::npos) << described;
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(screens, 1u);
+  shell_->hold(false);
 }
 
 // A drag sends Changed every 16 ms; reads slower than that must not pile up behind it.

@@ -130,6 +130,19 @@ void ShellBus::request() {
   g_source_unref(source);
 }
 
+void ShellBus::again_in(std::chrono::milliseconds delay) {
+  GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));
+  g_source_set_callback(
+      source,
+      [](gpointer self) -> gboolean {
+        static_cast<ShellBus*>(self)->request();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_source_attach(source, context_);
+  g_source_unref(source);
+}
+
 void ShellBus::owner_is(const char* name, const char* owner) {
   bool now = false;
   {

@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,8 @@ class ShellBus {
   // on_change runs on the bus's thread after a Changed, and when the extension came or went. A
   // burst is served as one: while on_change runs, the changes that come are one more call.
   void listen(std::function<void()> on_change);
+  // Runs on_change once more after delay, as a Changed would (the bus's thread only).
+  void again_in(std::chrono::milliseconds delay);
 
  private:
   ShellBus(GDBusConnection* connection, std::string shell, std::filesystem::path ticket);

@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSettleLimit = 1500ms;
 constexpr auto kSettleCheck = 15ms;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
+constexpr auto kReadAgain = 1s;
 const char* const kNotFound = "대상 창을 찾을 수 없습니다";
 const char* const kGone = "대상 창이 이미 닫혔습니다";
 // The list the shell did not give: the page shows it after "창 조회 오류: " and keeps its tabs.
@@ -97,23 +98,25 @@ class GnomeDesktop final : public Desktop {
   }
 
   std::optional<Rect> frame(std::int64_t hwnd) override {
-    auto w = window(hwnd);
+    auto w = copied(hwnd);
     return w ? std::optional<Rect>(w->frame) : std::nullopt;
   }
 
   std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
-    auto w = window(hwnd);
+    auto w = copied(hwnd);
     if (!w || w->pid == 0) return std::nullopt;
     return w->pid;
   }
 
   std::string describe(std::int64_t hwnd) override {
-    auto w = window(hwnd);
+    auto w = copied(hwnd);
     if (!w) return "(not a window)";
     std::string owner = w->pid ? process_info(w->pid).name.value_or(w->wm_class) : w->wm_class;
     return "title='" + logger::outside_field(w->title) + "' owner='" +
            logger::outside_field(owner) + "' pid=" + (w->pid ? num(w->pid) : std::string("-1"));
   }
+
+  void read_again() override { (void)refresh(); }
 
   std::vector<WindowDiagnosis> diagnose() override {
     std::vector<WindowDiagnosis> out;
@@ -152,14 +155,15 @@ class GnomeDesktop final : public Desktop {
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
     const int target_bottom = want.y + want.h;
-    auto now = frame(target);
-    if (!now) return fail(kGone);
+    auto read = window_or(target, kGone);
+    if (!read) return fail(read.error());
+    const Rect now = read->frame;
     logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) +
-                                 " actual=" + rect_text(*now) + " bottom=" + num(now->y + now->h));
-    if (auto nh = overshoot_height(target_bottom, *now)) {
-      logger::log_line("INFO", "place fill clamp: " + num(now->y + now->h) + " > " +
+                                 " actual=" + rect_text(now) + " bottom=" + num(now.y + now.h));
+    if (auto nh = overshoot_height(target_bottom, now)) {
+      logger::log_line("INFO", "place fill clamp: " + num(now.y + now.h) + " > " +
                                    num(target_bottom) + " -> h=" + num(*nh));
-      return move_to(target, Rect{now->x, now->y, now->w, *nh}, kGone);
+      return move_to(target, Rect{now.x, now.y, now.w, *nh}, kGone);
     }
     return ok();
   }
@@ -178,12 +182,16 @@ class GnomeDesktop final : public Desktop {
         logger::log_line("WARN", "minimise " + num(h) + ": " + s.error());
   }
 
+  // From the copy, like the windows: it may be asked on the main thread.
   std::vector<ScreenInfo> screens() override {
-    {
-      std::lock_guard lock(screens_mu_);
-      if (!screens_.empty()) return screens_;
-    }
-    return read_screens();
+    std::lock_guard lock(screens_mu_);
+    return screens_;
+  }
+
+  // The copy, before anyone reads it: while the backend opens.
+  void read_copy() {
+    refresh();
+    read_screens();
   }
 
   // Mutter keeps no window out of a strip an XWayland window reserves unless it is a dock: as on
@@ -221,20 +229,38 @@ class GnomeDesktop final : public Desktop {
  private:
   static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
 
+  // The windows as the bus's thread last read them: none while that read failed.
   std::optional<std::vector<ShellWindow>> latest() {
-    {
-      std::lock_guard lock(latest_mu_);
-      if (latest_) return *latest_;
-    }
-    return refresh();
+    std::lock_guard lock(latest_mu_);
+    return latest_;
   }
 
-  // A failed read is not cached: the next ask reads again.
-  std::optional<std::vector<ShellWindow>> refresh() {
+  // One window of the copy. An X id (our bars') names an XWayland window.
+  std::optional<ShellWindow> copied(std::int64_t hwnd) {
+    const bool shell_id = shell_id_of(hwnd).has_value();
+    if (!shell_id && hwnd <= 0) return std::nullopt;
+    std::lock_guard lock(latest_mu_);
+    if (!latest_) return std::nullopt;
+    for (const ShellWindow& w : *latest_)
+      if (shell_id ? w.id == hwnd : w.xid == static_cast<std::uint32_t>(hwnd)) return w;
+    return std::nullopt;
+  }
+
+  // Whether the shell answered.
+  bool refresh() {
     auto now = listed();
     std::lock_guard lock(latest_mu_);
     latest_ = now;
-    return now;
+    return now.has_value();
+  }
+
+  // A window an operation has just read is newer than the copy's, and the frame in the
+  // operation's reply is read from the copy. The Changed it caused reads the whole list again.
+  void remember(const ShellWindow& fresh) {
+    std::lock_guard lock(latest_mu_);
+    if (!latest_) return;
+    for (ShellWindow& w : *latest_)
+      if (w.id == fresh.id) w = fresh;
   }
 
   // Said once for each time the shell stops answering.
@@ -268,12 +294,8 @@ class GnomeDesktop final : public Desktop {
     GVariant* dict = g_variant_get_child_value(r.value.get(), 0);
     auto w = window_from(dict);
     g_variant_unref(dict);
+    if (w) remember(*w);
     return w;
-  }
-
-  std::optional<ShellWindow> window(std::int64_t hwnd) {
-    if (auto w = window_or(hwnd, kGone)) return std::move(*w);
-    return std::nullopt;
   }
 
   Status act(const char* method, std::int64_t hwnd, const std::string& gone_text) {
@@ -318,21 +340,24 @@ class GnomeDesktop final : public Desktop {
                 "," + num(now->y));
   }
 
-  std::vector<ScreenInfo> read_screens() {
+  // Whether the shell answered; a failed read leaves the work areas as they were.
+  bool read_screens() {
     Reply r = bus_->call("WorkAreas", nullptr, "(aa{sv})");
-    if (!r) return {};
+    if (!r) return false;
     auto list = screens_from(r.value.get());
-    if (!list) return {};
+    if (!list) return false;
     std::lock_guard lock(screens_mu_);
-    screens_ = *list;
-    return screens_;
+    screens_ = std::move(*list);
+    return true;
   }
 
-  // On the bus's thread: the windows and work areas are read again before the pages hear.
+  // On the bus's thread: the windows and work areas are read again before the pages hear. A
+  // list the shell did not give while it is there is asked for again a moment later: the
+  // copy is all the reads see.
   void changed() {
     if (bus_->present()) {
-      refresh();
-      read_screens();
+      const bool listed = refresh();
+      if (!read_screens() || !listed) bus_->again_in(kReadAgain);
     } else {
       {
         std::lock_guard lock(latest_mu_);
@@ -382,9 +407,8 @@ Result<std::unique_ptr<Desktop>> open_desktop() {
       logger::log_line("WARN", fresh.error());
   }
   auto desktop = std::make_unique<GnomeDesktop>(std::move(*bus));
-  // The first list and screens() may be asked on the main thread: read them here, off it.
-  (void)desktop->screens();
-  (void)desktop->windows();
+  // The first list and screens() may be asked on the main thread: read them here.
+  desktop->read_copy();
   return std::unique_ptr<Desktop>(std::move(desktop));
 }
 

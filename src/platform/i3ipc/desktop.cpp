@@ -80,12 +80,23 @@ class I3Desktop final : public Desktop {
 
   std::string name() const override { return "i3-ipc"; }
 
-  void watch(std::function<void()> on_change) override {
-    changes_.set_listener(std::move(on_change));
-    std::call_once(watch_started_, [this] { watcher_ = std::thread([this] { event_loop(); }); });
+  // Reads the first copy, then follows the events that keep it current.
+  Status start() {
+    auto all = read(true);
+    if (!all) return fail(all.error());
+    watcher_ = std::thread([this] { event_loop(); });
+    return ok();
   }
 
-  bool controllable() override { return ask(Message::get_workspaces).ok(); }
+  // The listener hears of the copy as it stands now too: what changed before it came is not
+  // told again.
+  void watch(std::function<void()> on_change) override {
+    changes_.set_listener(std::move(on_change));
+    notify();
+  }
+
+  // Whether the last read of the windows was answered.
+  bool controllable() override { return copied().ok(); }
 
   std::vector<WinInfo> windows() override {
     auto listed = checked_windows();
@@ -93,7 +104,7 @@ class I3Desktop final : public Desktop {
   }
 
   Result<std::vector<WinInfo>> checked_windows() override {
-    auto all = read();
+    auto all = copied();
     if (!all) return fail(all.error());
     std::vector<WinInfo> out;
     for (const Con& c : *all) {
@@ -112,22 +123,17 @@ class I3Desktop final : public Desktop {
     return out;
   }
 
-  std::optional<Rect> frame(std::int64_t hwnd) override {
-    auto all = read();
-    if (!all) return std::nullopt;
-    const Con* c = find_con(*all, hwnd);
-    return c ? std::optional<Rect>(c->frame) : std::nullopt;
-  }
+  std::optional<Rect> frame(std::int64_t hwnd) override { return frame_in(copied(), hwnd); }
 
   std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
-    auto all = read();
+    auto all = copied();
     if (!all) return std::nullopt;
     const Con* c = find_con(*all, hwnd);
     return c ? c->pid : std::nullopt;
   }
 
   std::string describe(std::int64_t hwnd) override {
-    auto all = read();
+    auto all = copied();
     const Con* c = all ? find_con(*all, hwnd) : nullptr;
     if (!c) return "(not a window)";
     std::string owner = c->app;
@@ -135,6 +141,8 @@ class I3Desktop final : public Desktop {
     return "title='" + logger::outside_field(c->title) + "' owner='" +
            logger::outside_field(owner) + "' pid=" + (c->pid ? num(*c->pid) : std::string("-1"));
   }
+
+  void read_again() override { (void)read(); }
 
   std::vector<WindowDiagnosis> diagnose() override {
     std::vector<WindowDiagnosis> out;
@@ -155,7 +163,7 @@ class I3Desktop final : public Desktop {
 
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
-    auto all = read();
+    auto all = copied();
     if (!all) return fail(all.error());
     const Con* found = find_con(*all, target);
     if (!found) return fail(kGone);
@@ -206,7 +214,7 @@ class I3Desktop final : public Desktop {
     // When the frame came to want; the epoch while it is elsewhere.
     Clock::time_point since{};
     for (;;) {
-      const auto now = frame(hwnd);
+      const auto now = frame_in(read(), hwnd);
       const bool at = now && now->x == want.x && now->y == want.y &&
                       std::abs(now->w - want.w) < kSizeStep &&
                       std::abs(now->h - want.h) < kSizeStep;
@@ -222,7 +230,7 @@ class I3Desktop final : public Desktop {
   }
 
   Status put_back(std::int64_t hwnd, const Rect& place) override {
-    auto all = read();
+    auto all = copied();
     if (!all) return fail(all.error());
     const Con* c = find_con(*all, hwnd);
     if (!c) return fail("the window is gone");
@@ -237,7 +245,7 @@ class I3Desktop final : public Desktop {
   }
 
   Status request_close(std::int64_t hwnd) override {
-    auto all = read();
+    auto all = copied();
     const Con* c = all ? find_con(*all, hwnd) : nullptr;
     if (!c) return fail(kNotFound);
     // i3 asks the window to close when it can (WM_DELETE_WINDOW, or the Wayland close event).
@@ -247,7 +255,7 @@ class I3Desktop final : public Desktop {
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
-    auto all = read();
+    auto all = copied();
     if (!all) return;
     std::vector<std::string> commands;
     for (std::int64_t h : hwnds)
@@ -257,9 +265,13 @@ class I3Desktop final : public Desktop {
   }
 
   std::vector<ScreenInfo> screens() override {
-    auto outputs = ask(Message::get_outputs);
-    auto workspaces = ask(Message::get_workspaces);
-    if (!outputs || !workspaces || !outputs->is_array()) return {};
+    Json outputs, workspaces;
+    {
+      std::lock_guard lock(copy_mu_);
+      outputs = copy_.outputs;
+      workspaces = copy_.workspaces;
+    }
+    if (!outputs.is_array()) return {};
     int gap = 0;
     {
       std::lock_guard lock(state_mu_);
@@ -268,14 +280,14 @@ class I3Desktop final : public Desktop {
     std::vector<ScreenInfo> out;
     std::vector<bool> primary;
     std::uint32_t index = 0;
-    for (const Json& o : *outputs) {
+    for (const Json& o : outputs) {
       const std::uint32_t id = index++;
       if (!flag(o, "active")) continue;
       const Box frame = box_of(o);
       Box work = frame;
       const std::string name = text(o, "name");
-      if (workspaces->is_array())
-        for (const Json& w : *workspaces)
+      if (workspaces.is_array())
+        for (const Json& w : workspaces)
           if (flag(w, "visible") && text(w, "output") == name) {
             work = box_of(w);
             // The gap this program asked for is its own strip, not something that shrank the
@@ -314,27 +326,31 @@ class I3Desktop final : public Desktop {
   }
 
  private:
-  // A request on the command connection, which is opened again once when it was lost.
+  // A request on the command connection, which is opened again once when it was lost. One
+  // deadline for the whole of it, the wait for the connection and the second try included.
   Result<Json> ask(Message type, const std::string& payload = "") {
+    const auto until = Socket::deadline();
     std::lock_guard lock(socket_mu_);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
       if (!socket_) {
         auto fresh = Socket::open(path_);
         if (!fresh) return fail(fresh.error());
         socket_ = std::move(*fresh);
       }
-      auto reply = socket_->request(type, payload);
+      auto reply = socket_->request(type, payload, until);
       if (reply) return reply;
       socket_.reset();
-      if (attempt == 1) return fail(reply.error());
+      if (attempt == 1 || Socket::Clock::now() >= until) return fail(reply.error());
     }
-    return fail("unreachable");
   }
 
+  // The copy is read again after a command: i3 tells nothing of a floating window it moved, and
+  // what follows an operation (the frame in its reply) reads the copy.
   Status run(const std::string& command) {
     auto reply = ask(Message::run_command, command);
     if (!reply) return fail(reply.error());
     const Outcome o = outcome_of(*reply);
+    (void)read();
     if (!o.ok) {
       logger::log_line("WARN", "i3 command failed: " + command + ": " + o.error);
       return fail("대상 창을 제어할 수 없습니다: " + o.error);
@@ -342,20 +358,44 @@ class I3Desktop final : public Desktop {
     return ok();
   }
 
+  Result<std::vector<Con>> copied() {
+    std::lock_guard lock(copy_mu_);
+    return copy_.cons;
+  }
+
   std::vector<Con> listed() {
-    auto all = read();
+    auto all = copied();
     return all ? std::move(*all) : std::vector<Con>{};
   }
 
-  // The windows with their owners: sway names the pid, i3 leaves it to the X server.
-  Result<std::vector<Con>> read() {
+  static std::optional<Rect> frame_in(const Result<std::vector<Con>>& all, std::int64_t hwnd) {
+    const Con* c = all ? find_con(*all, hwnd) : nullptr;
+    return c ? std::optional<Rect>(c->frame) : std::nullopt;
+  }
+
+  // The windows with their owners, read now and kept as the copy: sway names the pid, i3 leaves
+  // it to the X server. With the outputs too when the screens may have changed. A read that
+  // failed is the copy as well, so that the list fails instead of showing none.
+  Result<std::vector<Con>> read(bool outputs_too = false) {
     auto workspaces = ask(Message::get_workspaces);
-    if (!workspaces) return fail(workspaces.error());
-    auto tree = ask(Message::get_tree);
-    if (!tree) return fail(tree.error());
-    auto all = windows_of(*tree, visible_workspaces(*workspaces));
-    fill_pids(all);
+    Result<Json> tree = workspaces ? ask(Message::get_tree) : fail(workspaces.error());
+    Result<Json> outputs = fail("not asked");
+    if (outputs_too && tree) outputs = ask(Message::get_outputs);
+    Result<std::vector<Con>> all =
+        tree ? Result<std::vector<Con>>(windows_of(*tree, visible_workspaces(*workspaces)))
+             : fail(tree.error());
+    if (all) fill_pids(*all);
+    std::lock_guard lock(copy_mu_);
+    copy_.cons = all;
+    if (workspaces) copy_.workspaces = std::move(*workspaces);
+    if (outputs) copy_.outputs = std::move(*outputs);
     return all;
+  }
+
+  // The peer is gone: nothing of it is known until it answers again.
+  void forget(const std::string& why) {
+    std::lock_guard lock(copy_mu_);
+    copy_ = Copy{.cons = fail(why)};
   }
 
   void fill_pids(std::vector<Con>& all) {
@@ -430,8 +470,7 @@ class I3Desktop final : public Desktop {
   }
 
   // Our bars float above the tiles on every workspace, at the size and place they asked for.
-  void keep_own_windows_floating() {
-    auto all = read();
+  void keep_own_windows_floating(const Result<std::vector<Con>>& all) {
     if (!all) return;
     std::vector<std::string> commands;
     std::vector<std::pair<Con, Rect>> placed;
@@ -458,7 +497,7 @@ class I3Desktop final : public Desktop {
         (void)holds_at(hwnd_of(c), place);
     // i3 keeps floating windows at least 75 x 50 unless its configuration says otherwise; a
     // bar that came out taller than it asked is that rule, which only the user can lift.
-    auto after = read();
+    auto after = copied();
     if (!after) return;
     for (const Con& c : *after)
       if (is_own(c) && c.asked.h > 0 && c.frame.h > c.asked.h)
@@ -532,7 +571,9 @@ class I3Desktop final : public Desktop {
       return;
     }
     {
+      // The end may have come while this connection opened: it shut none yet.
       std::lock_guard lock(events_mu_);
+      if (stop_) return;
       events_ = std::move(*s);
     }
     if (lost) {
@@ -543,15 +584,17 @@ class I3Desktop final : public Desktop {
       gap_applied_ = 0;
     }
     lost = false;
-    keep_own_windows_floating();
+    keep_own_windows_floating(read(true));
     notify();
     std::string why;
     for (;;) {
       // i3 tells nothing when a floating window is moved: while windows we placed are
       // about, their frames are looked at now and then, so that a move by hand reaches
-      // the pages as every other change does. Nothing is asked while none is.
-      if (placed_any() && !events_->readable(kMoveCheckMs)) {
-        if (placed_moved()) notify();
+      // the pages as every other change does. Nothing is asked while none is. A copy whose
+      // read failed while the peer stays connected (it was slow once) is read again then too.
+      if ((placed_any() || !controllable()) && !events_->readable(kMoveCheckMs)) {
+        if (!controllable() && read(true)) notify();
+        if (placed_any() && placed_moved()) notify();
         continue;
       }
       auto frame = events_->next();
@@ -571,18 +614,29 @@ class I3Desktop final : public Desktop {
         }
       }
       if (!drained) break;
-      keep_own_windows_floating();
+      keep_own_windows_floating(read(true));
       notify();
     }
     if (stop_) return;
     logger::log_line("WARN", "i3 IPC connection lost (" + why + "); reconnecting");
     lost = true;
-    notify();  // the pages read again, and see what is left
+    forget("i3 IPC connection lost (" + why + ")");
+    notify();  // the pages read again, and find the list failing until the peer is back
   }
 
   const std::string path_;
   std::mutex socket_mu_;
   std::unique_ptr<Socket> socket_;
+  // What every read answers from, so that no read waits on the peer: the windows as last read
+  // (or why that failed), the workspaces and the outputs. Read again after every burst of
+  // events and every command.
+  struct Copy {
+    Result<std::vector<Con>> cons = fail("not read yet");
+    Json workspaces;  // null until read
+    Json outputs;
+  };
+  std::mutex copy_mu_;
+  Copy copy_;
   std::mutex pids_mu_;
   ClientPids pids_;
   std::mutex state_mu_;
@@ -597,7 +651,6 @@ class I3Desktop final : public Desktop {
   std::unordered_map<std::uint32_t, std::uint64_t> own_asks_;  // places asked for, by window
   int gap_applied_ = 0;
   ChangeNotifier changes_{window_model::kNotifyGap, "lumbrex-i3-ch"};
-  std::once_flag watch_started_;
   std::thread watcher_;
   std::atomic<bool> stop_{false};
   std::mutex events_mu_;
@@ -609,9 +662,10 @@ class I3Desktop final : public Desktop {
 Result<std::unique_ptr<Desktop>> open_desktop(const std::string& socket_path) {
   auto s = Socket::open(socket_path);
   if (!s) return fail(s.error());
-  auto probe = (*s)->request(Message::get_workspaces);
-  if (!probe) return fail(probe.error());
-  return std::unique_ptr<Desktop>(new I3Desktop(socket_path, std::move(*s)));
+  auto d = std::make_unique<I3Desktop>(socket_path, std::move(*s));
+  // The first copy, before anyone reads: the one wait on the peer a caller may see.
+  if (Status started = d->start(); !started) return fail(started.error());
+  return std::unique_ptr<Desktop>(std::move(d));
 }
 
 }  // namespace lumbrex::platform::i3ipc
