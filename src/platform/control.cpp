@@ -14,6 +14,7 @@
 #include "platform/window_ops.hpp"
 #include "platform/windows.hpp"
 #include "platform/x11_desktop.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -33,9 +34,9 @@ void watch_close(std::int64_t hwnd) {
 
 Status X11Desktop::request_close(std::int64_t hwnd) {
   auto x = x11();
-  if (!x) return fail("대상 창을 찾을 수 없습니다");
+  if (!x) return fail(_("대상 창을 찾을 수 없습니다"));
   auto target = find_window(*x, hwnd);
-  if (!target) return fail("대상 창을 찾을 수 없습니다");
+  if (!target) return fail(_("대상 창을 찾을 수 없습니다"));
   return platform::request_close(*x, *target);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/windows.hpp"
 #include "platform/x11_desktop.hpp"
 #include "runtime/main_thread.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -23,8 +24,8 @@ namespace {
 // compares later reads with the reply and would take a passing frame for a move by hand.
 constexpr auto kSettleTime = std::chrono::milliseconds(20);
 
-const char* const kNoControl = "대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)";
-const char* const kGone = "대상 창이 이미 닫혔습니다";
+const char* const kNoControl = N_("대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)");
+const char* const kGone = N_("대상 창이 이미 닫혔습니다");
 
 std::string num(int v) { return std::to_string(v); }
 
@@ -32,9 +33,9 @@ std::string num(int v) { return std::to_string(v); }
 // the user should hear instead of a hint about permissions.
 const char* not_controllable(const std::shared_ptr<X11>& x, std::int64_t hwnd) {
   auto id = window_id(hwnd);
-  if (!x || !id) return kNoControl;
+  if (!x || !id) return _(kNoControl);
   xcb_window_t one[] = {*id};
-  return read_windows(*x, one, {}).front().exists ? kNoControl : kGone;
+  return read_windows(*x, one, {}).front().exists ? _(kNoControl) : _(kGone);
 }
 
 }  // namespace
