@@ -14,7 +14,7 @@ if(LUMBREX_TEST_HOOKS)
 else()
   set(PACKAGED_TARGET lumbrex)
 endif()
-add_dependencies(package_program ${PACKAGED_TARGET})
+add_dependencies(package_program ${PACKAGED_TARGET} translations)
 # Every symbol bound at start, so the relocation tables can be read-only all run long.
 target_link_options(${PACKAGED_TARGET} PRIVATE -Wl,-z,relro,-z,now)
 install(PROGRAMS $<TARGET_FILE:${PACKAGED_TARGET}> DESTINATION ${CMAKE_INSTALL_BINDIR}
