@@ -7,7 +7,9 @@ file(STRINGS ${BUNDLED} inlined)
 if(inlined)
   list(REMOVE_ITEM files ${inlined})
 endif()
-# The pages' catalogs, one per language in CATALOGS, made beside the bundles.
+# The pages' catalogs, one per language in CATALOGS (a comma-separated list), made beside the
+# bundles.
+string(REPLACE "," ";" CATALOGS "${CATALOGS}")
 foreach(lang ${CATALOGS})
   list(APPEND files catalogs/${lang}.js)
 endforeach()

@@ -25,7 +25,8 @@ void use_catalog(const std::string& locale_dir, const std::string& lang) {
 const std::string& catalog_language() { return language(); }
 
 const char* _(const char* msgid) {
-  if (language().empty()) return msgid;
+  // "" would give the catalog's header.
+  if (language().empty() || !*msgid) return msgid;
   return dgettext(kTextDomain, msgid);
 }
 

@@ -59,9 +59,10 @@ test('every Korean text of the pages goes through the catalog, and the template 
   assert.deepEqual(strays, []);
 });
 
-test('the English catalog translates every text of the template', () => {
+test('the English catalog translates every Korean text of the template', () => {
   const english = po.parse(readFileSync(path.join(root, 'po/en.po'))).translations[''];
-  const missing = [...templateIds].filter((id) => !english[id] || english[id].msgstr.some((s) => s === ''));
+  const korean = [...templateIds].filter((id) => HANGUL.test(id));
+  const missing = korean.filter((id) => !english[id] || english[id].msgstr.some((s) => s === ''));
   assert.deepEqual(missing, []);
 });
 
