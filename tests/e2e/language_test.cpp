@@ -46,16 +46,22 @@ const std::string kReportPages = R"JS(
   } else if (label === 'settings') {
     await lumbrex.currentWindow.show();
     await until(() => $('autostartLabel').textContent !== 'Windows 시작 시 자동 실행');
-    const panels = {};
-    for (const tab of document.querySelectorAll('.stab')) {
-      tab.click();
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      panels[tab.dataset.panel] = spilled();
-    }
-    document.querySelector('.stab').click();
+    const eachPanel = async () => {
+      const panels = {};
+      for (const tab of document.querySelectorAll('.stab')) {
+        tab.click();
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        panels[tab.dataset.panel] = spilled();
+      }
+      document.querySelector('.stab').click();
+      return panels;
+    };
     await report('settings', { title: document.title, tabs: text('.stab'),
                                autostart: $('autostartLabel').textContent,
-                               close: $('closeBtn').textContent, spilled: panels });
+                               close: $('closeBtn').textContent, spilled: await eachPanel() });
+    // Once a test makes the window as small as it goes, the same again.
+    await until(() => innerWidth <= 520);
+    if (innerWidth <= 520) await report('smallest', { size: [innerWidth, innerHeight], spilled: await eachPanel() });
   } else if (label === 'update') {
     await until(() => $('notes').textContent !== '불러오는 중…' && $('version').textContent !== '');
     await report('update', { title: document.title, heading: text('h1')[0],
@@ -177,39 +183,58 @@ TEST_F(Language, EnglishFitsTheBarTheSettingsAndTheUpdateWindowAndNamesAFailure)
   const json settings = reported(*app, "settings");
   for (const auto& [panel, spilled] : settings["spilled"].items())
     EXPECT_EQ(spilled, json::array()) << panel;
+  // The settings window at its smallest.
+  auto settings_win = app->wait_for_window("Lumbrex Settings");
+  ASSERT_TRUE(settings_win);
+  testing::run_xdotool("windowsize " + std::to_string(settings_win->id) + " 300 300");
+  const json smallest = reported(*app, "smallest");
+  EXPECT_EQ(smallest["size"], json::array({520, 420}));
+  for (const auto& [panel, spilled] : smallest["spilled"].items())
+    EXPECT_EQ(spilled, json::array()) << panel;
   auto main_bar = app->wait_for_window("Lumbrex");
   ASSERT_TRUE(main_bar);
   EXPECT_EQ(main_bar->width, 900);
   EXPECT_EQ(main_bar->height, 36);
   testing::capture_screen("english-bar", testing::Area{main_bar->x, main_bar->y, main_bar->width,
                                                        hint->y + hint->height - main_bar->y});
-  if (auto win = app->wait_for_window("Lumbrex Settings"))
-    testing::capture_screen("english-settings",
-                            testing::Area{win->x, win->y, win->width, win->height});
   EXPECT_TRUE(app->send_signal(SIGTERM));
   EXPECT_EQ(app->wait_exit(20s), 0);
 
-  // The update window on its own: the settings window, which hides on close, out of its way.
-  home_.write("registered.json", "[]");
+  // The update window above the rest, then the settings window once the update window and the
+  // bar are out of its way, with two programs registered.
+  home_.write("registered.json",
+              R"([{"id":"u1","name":"Text Editor","match":"gedit","enabled":true},)"
+              R"({"id":"u2","name":"Terminal","match":"xterm","enabled":true}])");
   app = start({{"LANG", "en_US.UTF-8"}}, true);
   reported(*app, "settings");
-  if (auto shown = app->wait_for_window("Lumbrex Settings")) {
-    app->request_close(shown->id);
-    EXPECT_TRUE(wait_until(
-        [&] {
-          for (const auto& w : app->windows())
-            if (w.title == "Lumbrex Settings") return false;
-          return true;
-        },
-        20s));
-  }
   const json update = reported(*app, "update");
   EXPECT_EQ(update["heading"], "A New Version Is Available");
   EXPECT_EQ(update["later"], "Later");
   EXPECT_EQ(update["spilled"], json::array());
-  if (auto win = app->wait_for_window("Lumbrex Update"))
+  auto gone = [&](const std::string& title) {
+    return wait_until(
+        [&] {
+          for (const auto& w : app->windows())
+            if (w.title == title) return false;
+          return true;
+        },
+        20s);
+  };
+  if (auto win = app->wait_for_window("Lumbrex Update")) {
     testing::capture_screen("english-update",
                             testing::Area{win->x, win->y, win->width, win->height});
+    app->request_close(win->id);
+    EXPECT_TRUE(gone("Lumbrex Update"));
+  }
+  auto win = app->wait_for_window("Lumbrex Settings");
+  auto strip = app->wait_for_window("Lumbrex");
+  if (win && strip) {
+    testing::run_xdotool("windowmove " + std::to_string(strip->id) + " " + std::to_string(win->x) +
+                         " " + std::to_string(win->y + win->height + 40));
+    app->wait_for_window("Lumbrex", [&](const XWindow& b) { return b.y > win->y + win->height; });
+    testing::capture_screen("english-settings",
+                            testing::Area{win->x, win->y, win->width, win->height});
+  }
   EXPECT_TRUE(app->send_signal(SIGTERM));
   EXPECT_EQ(app->wait_exit(20s), 0);
   if (HasFailure()) print_run(*app);
