@@ -11,7 +11,7 @@ CLANG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # A rebuild in a fresh clone or another work tree reuses what ccache kept, where it is installed.
 CCACHE := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps build run test test-layers test-unit test-x11 test-js test-e2e test-fuzz-replay test-asan fuzz \
+.PHONY: deps build run pot test test-pot test-layers test-unit test-x11 test-js test-e2e test-fuzz-replay test-asan fuzz \
 	bench clean package test-package
 
 deps:
@@ -34,7 +34,15 @@ run: deps build
 	./scripts/run $(BUILD)
 
 test: deps build
-	$(MAKE) --no-print-directory test-layers test-unit test-js test-x11 test-e2e test-fuzz-replay test-package
+	$(MAKE) --no-print-directory test-pot test-layers test-unit test-js test-x11 test-e2e test-fuzz-replay test-package
+
+# po/lumbrex.pot from the sources, and every language's PO file brought up to it.
+pot:
+	./scripts/update-pot
+
+# The template holds every marked text of the sources (the build checks it too).
+test-pot:
+	./scripts/update-pot --check
 
 # Every include of src/ points down the README's floor map.
 test-layers:

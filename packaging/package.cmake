@@ -1,5 +1,5 @@
 # The Debian package (make package): the program as shipped, its desktop entry, icons,
-# AppStream metadata and manual page, with dependencies found by dpkg-shlibdeps.
+# AppStream metadata, manual page and translations, with dependencies found by dpkg-shlibdeps.
 include(GNUInstallDirs)
 
 # Packaging needs the program only; the tests and benchmarks stay unbuilt.
@@ -14,7 +14,7 @@ if(LUMBREX_TEST_HOOKS)
 else()
   set(PACKAGED_TARGET lumbrex)
 endif()
-add_dependencies(package_program ${PACKAGED_TARGET})
+add_dependencies(package_program ${PACKAGED_TARGET} translations)
 # Every symbol bound at start, so the relocation tables can be read-only all run long.
 target_link_options(${PACKAGED_TARGET} PRIVATE -Wl,-z,relro,-z,now)
 install(PROGRAMS $<TARGET_FILE:${PACKAGED_TARGET}> DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -24,9 +24,10 @@ install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment
   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lumbrex\"
   COMMAND_ERROR_IS_FATAL ANY)")
 
-install(FILES ${PACKAGING_DIR}/com.quendorlabs.lumbrex.desktop
+# As the build wrote them, with every language's keys (see the translations target).
+install(FILES ${CMAKE_BINARY_DIR}/packaging/com.quendorlabs.lumbrex.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PACKAGING_DIR}/com.quendorlabs.lumbrex.metainfo.xml
+install(FILES ${CMAKE_BINARY_DIR}/packaging/com.quendorlabs.lumbrex.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
         FILES_MATCHING PATTERN "com.quendorlabs.lumbrex.*")

@@ -1,4 +1,5 @@
 #include "app/command_line_answer.hpp"
+#include "app/language.hpp"
 #include "app/run.hpp"
 
 #ifdef LUMBREX_TEST_HOOKS
@@ -6,6 +7,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  lumbrex::app::use_session_language();
   if (auto answered = lumbrex::app::answer_command_line(argc, argv)) return *answered;
 #ifdef LUMBREX_TEST_HOOKS
   lumbrex::shell::install_test_eval();

@@ -2,6 +2,9 @@
 import { createBarPage } from './lib/bar_page.js';
 import { currentWindow } from './lib/native.js';
 import { platformOf } from './lib/platform.js';
+import { translateDocument } from './lib/i18n.js';
+
+translateDocument(document);
 
 function pageStorage() {
   try {

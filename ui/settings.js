@@ -1,6 +1,9 @@
 // The settings window. It lives for the whole run: closing it only hides it.
 import { platformOf } from './lib/platform.js';
 import { createSettingsPage } from './lib/settings_page.js';
+import { translateDocument } from './lib/i18n.js';
+
+translateDocument(document);
 
 function pageStorage() {
   try {

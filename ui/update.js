@@ -3,6 +3,9 @@ import { applyStyleVars, panelStyleVars, themeById } from './themes.js';
 import { currentWindow, invoke, listen } from './lib/native.js';
 import { createStore } from './lib/store.js';
 import { createUpdatePage } from './lib/update_page.js';
+import { translateDocument } from './lib/i18n.js';
+
+translateDocument(document);
 
 function pageStorage() {
   try {

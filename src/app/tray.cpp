@@ -4,6 +4,7 @@
 #include "shell/menus.hpp"
 #include "shell/shell.hpp"
 #include "shell/tray.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::app {
 namespace {
@@ -23,9 +24,9 @@ Status create_tray() {
   auto made = shell::create_tray(shell::TrayConfig{
       .id = "lumbrex-tray",
       .title = "Lumbrex",
-      .menu = {{"tray_settings", "설정 열기"},
-               {"tray_newbar", "새 Lumbrex 창"},
-               {"tray_quit", "종료"}},
+      .menu = {{"tray_settings", _("설정 열기")},
+               {"tray_newbar", _("새 Lumbrex 창")},
+               {"tray_quit", _("종료")}},
       .activate = present_bars,
   });
   if (!made) return made;

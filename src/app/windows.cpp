@@ -1,6 +1,7 @@
 #include "app/windows.hpp"
 
 #include "bar/self.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::app {
 
@@ -18,7 +19,7 @@ std::vector<shell::WindowConfig> configured_windows() {
                                .centered = false};
   shell::WindowConfig settings{.label = "settings",
                                .page = "settings.html",
-                               .title = "Lumbrex 설정",
+                               .title = _("Lumbrex 설정"),
                                .width = 720,
                                .height = 640,
                                .min_width = 520,

@@ -12,6 +12,7 @@
 #include "platform/original_place.hpp"
 #include "runtime/main_thread.hpp"
 #include "runtime/task_pool.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::bar {
 namespace {
@@ -59,7 +60,7 @@ std::vector<std::string> split_args(std::string_view args) {
 std::vector<MenuSpec> with_put_back(std::vector<MenuSpec> items, bool has_earlier_place) {
   if (!has_earlier_place) return items;
   items.push_back({.sep = true});
-  items.push_back({.label = std::string(kPutBackLabel), .put_back = true});
+  items.push_back({.label = _(kPutBackLabel), .put_back = true});
   return items;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bar/caller.hpp"
+#include "util/i18n.hpp"
 #include "util/result.hpp"
 
 namespace lumbrex::bar {
@@ -43,7 +44,7 @@ struct MenuLine {
 using PopupAtPointer = std::function<Status(void* window, const std::vector<MenuLine>& lines)>;
 void set_menu_popup(PopupAtPointer popup);
 
-inline constexpr std::string_view kPutBackLabel = "원래 위치로 되돌리기";
+inline constexpr const char* kPutBackLabel = N_("원래 위치로 되돌리기");
 
 // items, followed by a separator and the put-back item when the window has an earlier place.
 std::vector<MenuSpec> with_put_back(std::vector<MenuSpec> items, bool has_earlier_place);

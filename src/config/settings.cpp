@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "logger/paths.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::config {
 namespace {
@@ -87,18 +88,19 @@ AddressVerdict judge_service_address(std::string_view url) {
 
 Result<std::string> checked_service_url(std::string_view name, const std::string& value) {
   std::string n(name);
-  if (value.empty()) return fail(n + " 설정이 비어 있어 이 기능은 꺼져 있습니다");
+  if (value.empty()) return fail(fill(_("%s 설정이 비어 있어 이 기능은 꺼져 있습니다"), n));
   switch (judge_service_address(value)) {
     case AddressVerdict::usable:
       return value;
     case AddressVerdict::malformed:
-      return fail(n + " 설정이 올바른 주소가 아닙니다: " + value);
+      return fail(fill(_("%1$s 설정이 올바른 주소가 아닙니다: %2$s"), n, value));
     case AddressVerdict::no_host:
-      return fail(n + " 설정에 호스트가 없습니다: " + value);
+      return fail(fill(_("%1$s 설정에 호스트가 없습니다: %2$s"), n, value));
     case AddressVerdict::not_https:
       break;
   }
-  return fail(n + " 설정은 https 주소여야 합니다 (http는 이 컴퓨터 안의 주소만): " + value);
+  return fail(
+      fill(_("%1$s 설정은 https 주소여야 합니다 (http는 이 컴퓨터 안의 주소만): %2$s"), n, value));
 }
 
 std::string setting(std::string_view name) { return resolve(name, loaded().file, process_env); }

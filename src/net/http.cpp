@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "config/settings.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::net {
 namespace {
@@ -126,7 +127,7 @@ Result<HeaderList> headers_for_hop(const Request& request, bool at_origin, bool 
     if (!at_origin && !(describes_body && with_body)) continue;
     std::string line = name + ": " + value;
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-    if (!grown) return fail("HTTP 요청을 준비하지 못했습니다");
+    if (!grown) return fail(_("HTTP 요청을 준비하지 못했습니다"));
     list.release();
     list.reset(grown);
   }
@@ -166,15 +167,17 @@ void set_method(CURL* c, bool post, const std::string& body) {
 }
 
 std::string refusal(const std::string& url, int hop) {
-  return std::string(hop == 0 ? "요청 주소는" : "리디렉션이 넘겨준 주소는") +
-         " https여야 합니다 (http는 이 컴퓨터 안의 주소만): " + url;
+  return hop == 0 ? fill(_("요청 주소는 https여야 합니다 (http는 이 컴퓨터 안의 주소만): %s"), url)
+                  : fill(_("리디렉션이 넘겨준 주소는 https여야 합니다 (http는 이 컴퓨터 안의 "
+                           "주소만): %s"),
+                         url);
 }
 }  // namespace
 
 Result<Response> perform(const Request& request) {
   global_init();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return fail("HTTP 요청을 준비하지 못했습니다");
+  if (!curl) return fail(_("HTTP 요청을 준비하지 못했습니다"));
   CURL* c = curl.get();
   Transfer t{&request, {}};
   char error[CURL_ERROR_SIZE] = {0};
@@ -205,7 +208,7 @@ Result<Response> perform(const Request& request) {
     t.pointing = false;
     CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.response.truncated)) {
-      if (t.stopped) return fail("전송을 중단했습니다");
+      if (t.stopped) return fail(_("전송을 중단했습니다"));
       return fail(error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
     }
     if (t.response.truncated && request.fail_when_cut)

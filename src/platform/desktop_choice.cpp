@@ -1,5 +1,7 @@
 #include "platform/desktop_choice.hpp"
 
+#include "util/i18n.hpp"
+
 namespace lumbrex::platform {
 
 DesktopChoice choose_backend(const SessionEnv& env) {
@@ -56,11 +58,12 @@ std::string choice_line(const DesktopChoice& c) {
 
 std::optional<std::string> blind_note(const DesktopChoice& c) {
   if (!c.wayland_blind) return std::nullopt;
-  if (c.extension_trouble == Exclusion::extension_awaits_login) return kExtensionAwaitsLoginNote;
-  if (c.extension_trouble == Exclusion::extension_out_of_date) return kExtensionOutOfDateNote;
-  if (c.extension_trouble == Exclusion::extension_failed) return kExtensionFailedNote;
-  return "Wayland 창은 이 데스크톱에서 제어할 수 없습니다 — XWayland로 실행된 프로그램만 탭이 "
-         "됩니다";
+  if (c.extension_trouble == Exclusion::extension_awaits_login) return _(kExtensionAwaitsLoginNote);
+  if (c.extension_trouble == Exclusion::extension_out_of_date) return _(kExtensionOutOfDateNote);
+  if (c.extension_trouble == Exclusion::extension_failed) return _(kExtensionFailedNote);
+  return _(
+      "Wayland 창은 이 데스크톱에서 제어할 수 없습니다 — XWayland로 실행된 프로그램만 탭이 "
+      "됩니다");
 }
 
 }  // namespace lumbrex::platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/exclusion.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::platform {
 
@@ -52,8 +53,8 @@ void forget_socket(SessionEnv& env, const std::string& socket);
 
 // What the settings window says in place of the jump-to-tab keys where they cannot be grabbed.
 inline constexpr const char* kNoHotkeysNote =
-    "이 데스크톱(Wayland)에서는 단축키를 쓸 수 없습니다 — 다른 프로그램이 포커스를 가지면 키가 "
-    "전달되지 않습니다";
+    N_("이 데스크톱(Wayland)에서는 단축키를 쓸 수 없습니다 — 다른 프로그램이 포커스를 가지면 키가 "
+       "전달되지 않습니다");
 
 // The name of a backend for the log.
 const char* backend_name(Backend b);
@@ -63,18 +64,18 @@ std::string choice_line(const DesktopChoice& c);
 
 // What the bars say while GNOME Shell has yet to load our extension.
 inline constexpr const char* kExtensionAwaitsLoginNote =
-    "GNOME Shell 확장을 켰습니다 — 다음 로그인부터 Wayland 창도 탭이 됩니다 (지금은 XWayland로 "
-    "실행된 "
-    "프로그램만 탭이 됩니다)";
+    N_("GNOME Shell 확장을 켰습니다 — 다음 로그인부터 Wayland 창도 탭이 됩니다 (지금은 XWayland로 "
+       "실행된 "
+       "프로그램만 탭이 됩니다)");
 
 // What the bars say when GNOME Shell will not run our extension: its version is not one the
 // extension names, or loading it failed.
 inline constexpr const char* kExtensionOutOfDateNote =
-    "GNOME Shell이 이 버전의 Lumbrex 확장을 지원하지 않는다고 합니다 — Lumbrex를 업데이트하세요 "
-    "(지금은 XWayland로 실행된 프로그램만 탭이 됩니다)";
+    N_("GNOME Shell이 이 버전의 Lumbrex 확장을 지원하지 않는다고 합니다 — Lumbrex를 업데이트하세요 "
+       "(지금은 XWayland로 실행된 프로그램만 탭이 됩니다)");
 inline constexpr const char* kExtensionFailedNote =
-    "GNOME Shell이 Lumbrex 확장을 불러오지 못했습니다 — 자세한 내용은 로그에 있습니다 (지금은 "
-    "XWayland로 실행된 프로그램만 탭이 됩니다)";
+    N_("GNOME Shell이 Lumbrex 확장을 불러오지 못했습니다 — 자세한 내용은 로그에 있습니다 (지금은 "
+       "XWayland로 실행된 프로그램만 탭이 됩니다)");
 
 // What the user is told on a session where other programs' windows cannot all be seen; none on
 // a desktop that shows them all.

@@ -7,16 +7,15 @@
 #include <string_view>
 
 #include "platform/types.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::platform {
 
-inline constexpr const char* kWindowNotFound = "대상 창을 찾을 수 없습니다";
-inline constexpr const char* kWindowGone = "대상 창이 이미 닫혔습니다";
-// The window is there but the desktop would not do what was asked; why follows after ": ".
-inline constexpr std::string_view kNotControllable = "대상 창을 제어할 수 없습니다";
-
+inline constexpr const char* kWindowNotFound = N_("대상 창을 찾을 수 없습니다");
+inline constexpr const char* kWindowGone = N_("대상 창이 이미 닫혔습니다");
+// The window is there but the desktop would not do what was asked, and why.
 inline std::string not_controllable(std::string_view why) {
-  return std::string(kNotControllable) + ": " + std::string(why);
+  return fill(_("대상 창을 제어할 수 없습니다: %s"), std::string(why));
 }
 
 inline std::string num(std::int64_t v) { return std::to_string(v); }

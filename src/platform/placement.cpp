@@ -8,6 +8,7 @@
 #include "platform/screens.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::platform {
 

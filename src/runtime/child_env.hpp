@@ -12,6 +12,9 @@ namespace lumbrex::runtime {
 // Sets name=value here unless the user set the name already; the programs we open never see a
 // value set this way. Main thread, before any other thread or web process exists.
 void set_own_env(const char* name, const char* value);
+// Sets name=value here even over the user's value; the programs we open get the user's value
+// back, or none. Same thread rule.
+void replace_own_env(const char* name, const char* value);
 
 // The environment for a program started for the user (g_strfreev when done).
 gchar** child_environ();

@@ -11,6 +11,7 @@
 #include "shell/events.hpp"
 #include "shell/policy.hpp"
 #include "shell/windows.hpp"
+#include "util/i18n.hpp"
 
 // Last: Xlib defines macros (Status, Bool) that would rename names in the headers above.
 #include <X11/Xlib.h>
@@ -89,7 +90,7 @@ std::optional<std::string> hotkeys_unavailable() {
     logger::log_line("INFO",
                      "hotkeys not grabbed: a Wayland session gives XWayland keys only while one "
                      "of its windows has the focus");
-  return std::string(platform::kNoHotkeysNote);
+  return _(platform::kNoHotkeysNote);
 }
 
 std::vector<std::string> grab_hotkeys(HotkeyModifier modifier) {

@@ -7,6 +7,7 @@
 #include "shell/bridge.hpp"
 #include "shell/events.hpp"
 #include "shell/geometry_store.hpp"
+#include "shell/page_catalog.hpp"
 #include "shell/policy.hpp"
 #include "shell/view_signals.hpp"
 #include "shell/web_context.hpp"
@@ -225,6 +226,7 @@ Result<AppWindow*> create_window(const WindowConfig& c) {
     w->view = web::new_trusted_view(any_trusted_view(), w->content);
     g_object_unref(w->content);  // the view holds it from here on
     attach_bridge(*w);
+    add_page_catalog(w->content);
     if (g_trusted_view) g_trusted_view(*w);
   } else {
     w->view = web::new_isolated_view();

@@ -9,11 +9,12 @@
 #include "logger/paths.hpp"
 #include "store/atomic_file.hpp"
 #include "store/file_read.hpp"
+#include "util/i18n.hpp"
 #include "util/json_text.hpp"
 
 namespace lumbrex::store {
 namespace {
-constexpr const char* kUnreadable = "registered.json을 읽을 수 없습니다: ";
+constexpr const char* kUnreadable = N_("registered.json을 읽을 수 없습니다: %s");
 }  // namespace
 
 std::filesystem::path registered_path() { return logger::data_dir() / "registered.json"; }
@@ -39,7 +40,7 @@ Result<std::string> get_registered() {
   FileRead file = read_all(registered_path());
   // No file, or no data directory for one to be in: nothing exists that a write could lose.
   if (file.error == ENOENT || file.error == ENOTDIR) return std::string();
-  if (file.error != 0) return fail(std::string(kUnreadable) + std::strerror(file.error));
+  if (file.error != 0) return fail(fill(_(kUnreadable), std::strerror(file.error)));
   return registered_text(file.bytes);
 }
 

@@ -9,6 +9,7 @@
 #include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "net/http.hpp"
+#include "util/i18n.hpp"
 #include "util/identity.hpp"
 #include "util/json_text.hpp"
 
@@ -87,8 +88,9 @@ Result<Json> check_update() {
   if (!endpoint) return Error{endpoint.error()};
   std::string app_id = config::setting(config::kUpdateAppId);
   if (!plain_token(app_id))
-    return fail(std::string(config::kUpdateAppId) +
-                " 설정이 비어 있거나 영문자, 숫자, '-', '_', '.' 밖의 문자를 담고 있습니다");
+    return fail(fill(_("%s 설정이 비어 있거나 영문자, 숫자, '-', '_', '.' 밖의 문자를 담고 "
+                       "있습니다"),
+                     std::string(config::kUpdateAppId)));
 
   auto response = net::perform({.url = check_address(*endpoint, app_id, kVersion),
                                 .timeout = kCheckLimit,

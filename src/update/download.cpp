@@ -13,6 +13,7 @@
 #include "net/http.hpp"
 #include "update/digest.hpp"
 #include "update/kind.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::update {
 namespace {
@@ -104,8 +105,9 @@ class PartFile {
 };
 
 std::string mismatch_text(const std::string& announced, const std::string& computed) {
-  return "무결성 검증 실패(SHA-256 불일치) — 설치를 중단합니다.\nexpected=" + announced +
-         "\nactual=" + computed;
+  return fill(
+      _("무결성 검증 실패(SHA-256 불일치) — 설치를 중단합니다.\nexpected=%1$s\nactual=%2$s"),
+      announced, computed);
 }
 }  // namespace
 
@@ -127,12 +129,13 @@ Result<std::filesystem::path> download_package(const std::string& url, const std
   // The address comes from the service's answer by way of a page: it gets the same rule as
   // the service addresses themselves.
   if (config::judge_service_address(url) != config::AddressVerdict::usable)
-    return fail("다운로드 실패: 패키지 주소는 https여야 합니다 (http는 이 컴퓨터 안의 주소만): " +
-                url);
+    return fail(
+        fill(_("다운로드 실패: 패키지 주소는 https여야 합니다 (http는 이 컴퓨터 안의 주소만): %s"),
+             url));
   PrivateDir dir(temp_dir());
-  if (!dir.made()) return fail("저장 실패: " + dir.error());
+  if (!dir.made()) return fail(fill(_("저장 실패: %s"), dir.error()));
   PartFile part(dir.path());
-  if (!part.open()) return fail("저장 실패: " + part.error());
+  if (!part.open()) return fail(fill(_("저장 실패: %s"), part.error()));
 
   Sha256 sha;
   BodySample sample;
@@ -155,13 +158,13 @@ Result<std::filesystem::path> download_package(const std::string& url, const std
       .max_body = kMaxPackage,
       .fail_on_http_error = true,
   });
-  if (write_failed) return fail("저장 실패: " + part.error());
+  if (write_failed) return fail(fill(_("저장 실패: %s"), part.error()));
   if (!response) {
     // Before the first byte the request failed; after it, the reading did.
-    if (sample.size() == 0) return fail("다운로드 실패: " + response.error());
-    return fail("다운로드 읽기 실패: " + response.error());
+    if (sample.size() == 0) return fail(fill(_("다운로드 실패: %s"), response.error()));
+    return fail(fill(_("다운로드 읽기 실패: %s"), response.error()));
   }
-  if (sample.size() == 0) return fail("빈 파일이 다운로드되었습니다");
+  if (sample.size() == 0) return fail(_("빈 파일이 다운로드되었습니다"));
 
   std::string computed = sha.hex();
   if (!digest_matches(computed, sha256)) return fail(mismatch_text(sha256, computed));
@@ -172,7 +175,8 @@ Result<std::filesystem::path> download_package(const std::string& url, const std
   if (!kind) return fail(kind.error());
   std::filesystem::path target = dir.path() / ("Lumbrex-update." + *kind);
   mode_t mode = *kind == "appimage" ? 0755 : 0644;
-  if (auto kept = part.keep_as(target, mode); !kept) return fail("저장 실패: " + kept.error());
+  if (auto kept = part.keep_as(target, mode); !kept)
+    return fail(fill(_("저장 실패: %s"), kept.error()));
   dir.keep();
   logger::log_line("INFO", "update verified ok (" + std::to_string(sample.size()) + " bytes) -> " +
                                target.string());

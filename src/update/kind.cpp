@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "util/i18n.hpp"
+
 namespace lumbrex::update {
 namespace {
 constexpr std::array<std::string_view, 7> kKnown = {"pkg", "dmg",      "exe", "msi",
@@ -78,7 +80,7 @@ std::string kind_of_bytes(const BodySample& body) {
   return "";
 }
 
-std::string refused(const std::string& why) { return why + " — 설치를 중단합니다."; }
+std::string refused(const std::string& why) { return fill(_("%s — 설치를 중단합니다."), why); }
 }  // namespace
 
 void BodySample::add(std::string_view piece) {
@@ -102,13 +104,15 @@ Result<std::string> guess_ext(const BodySample& body, std::string_view final_url
   std::string actual = kind_of_bytes(body);
 
   if (!named.empty() && !installable_kind(named))
-    return fail(refused("이 시스템에서 설치할 수 없는 패키지 형식입니다(." + named + ")"));
+    return fail(refused(fill(_("이 시스템에서 설치할 수 없는 패키지 형식입니다(.%s)"), named)));
   if (!named.empty() && named != actual)
-    return fail(refused("패키지 형식 확인 실패(이름은 ." + named + ", 내용은 " +
-                        (actual.empty() ? std::string("알 수 없는 형식") : "." + actual) + ")"));
-  if (actual.empty()) return fail(refused("패키지 형식 확인 실패(알 수 없는 형식)"));
+    return fail(
+        refused(actual.empty()
+                    ? fill(_("패키지 형식 확인 실패(이름은 .%s, 내용은 알 수 없는 형식)"), named)
+                    : fill(_("패키지 형식 확인 실패(이름은 .%1$s, 내용은 .%2$s)"), named, actual)));
+  if (actual.empty()) return fail(refused(_("패키지 형식 확인 실패(알 수 없는 형식)")));
   if (!installable_kind(actual))
-    return fail(refused("이 시스템에서 설치할 수 없는 패키지 형식입니다(." + actual + ")"));
+    return fail(refused(fill(_("이 시스템에서 설치할 수 없는 패키지 형식입니다(.%s)"), actual)));
   return actual;
 }
 

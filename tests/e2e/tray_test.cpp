@@ -532,5 +532,22 @@ TEST_F(TrayTest, ContextMenuPopsTheSameMenuUpWhereThePanelAsks) {
   EXPECT_TRUE(app_->wait_for_window(kSettingsTitle)) << "the settings window did not show";
 }
 
+TEST_F(TrayTest, TheMenuSpeaksTheSessionsLanguage) {
+  TestWin other({"--title", "someone else's"});
+  ASSERT_TRUE(other.ok());
+  start_watcher();
+  app_->set_env("LANG", "en_US.UTF-8");
+  start_until_listening();
+  const std::string item = registered_item();
+  ASSERT_FALSE(item.empty()) << "the item never registered";
+  std::vector<std::string> labels;
+  for (const auto& m : menu_items(item)) labels.push_back(m.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Open Settings", "New Lumbrex Window", "Quit"}));
+  choose(item, "Open Settings");
+  EXPECT_TRUE(app_->wait_for_window("Lumbrex Settings")) << "the settings window did not show";
+  choose(item, "Quit");
+  EXPECT_EQ(app_->wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace lumbrex::test

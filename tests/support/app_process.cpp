@@ -270,6 +270,9 @@ bool AppProcess::start() {
   }
   env.erase("LUMBREX_TEST_EVAL");
   env.erase("LUMBREX_TEST_EVAL_LABELS");
+  // The texts the tests look for are the source texts; a test of another language sets its own.
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.erase(name);
+  env["LANG"] = "C.UTF-8";
   env["HOME"] = home_.home().string();
   env["XDG_DATA_HOME"] = home_.data_home().string();
   env["XDG_CONFIG_HOME"] = home_.config_home().string();

@@ -111,8 +111,14 @@ TEST_F(TabMenuTest, TheProgramGetsTheUsersEnvironmentWithoutTheSettingsWeMadeFor
   setenv("LUMBREX_TEST_USER_SET", "mine", 1);
   runtime::set_own_env("LUMBREX_TEST_USER_SET", "ours");  // the user's value stands
   runtime::set_own_env("LUMBREX_TEST_OWN_SET", "1");
+  // As the language we show is set over the user's LANGUAGE, or where the user set none.
+  setenv("LUMBREX_TEST_USER_REPLACED", "mine", 1);
+  runtime::replace_own_env("LUMBREX_TEST_USER_REPLACED", "ours");
+  unsetenv("LUMBREX_TEST_OWN_REPLACED");
+  runtime::replace_own_env("LUMBREX_TEST_OWN_REPLACED", "ours");
   EXPECT_STREQ(getenv("LUMBREX_TEST_USER_SET"), "mine");
   EXPECT_STREQ(getenv("LUMBREX_TEST_OWN_SET"), "1");
+  EXPECT_STREQ(getenv("LUMBREX_TEST_USER_REPLACED"), "ours");
 
   const fs::path program = home_.home() / "bin" / "env-recorder";
   home_.write(program, "#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" \"$0.env\"\n");
@@ -124,6 +130,8 @@ TEST_F(TabMenuTest, TheProgramGetsTheUsersEnvironmentWithoutTheSettingsWeMadeFor
   const std::string env = "\n" + testing::read_file(record);
   EXPECT_NE(env.find("\nLUMBREX_TEST_USER_SET=mine\n"), std::string::npos) << env;
   EXPECT_EQ(env.find("\nLUMBREX_TEST_OWN_SET="), std::string::npos) << env;
+  EXPECT_NE(env.find("\nLUMBREX_TEST_USER_REPLACED=mine\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("\nLUMBREX_TEST_OWN_REPLACED="), std::string::npos) << env;
   EXPECT_NE(env.find("\nHOME=" + home_.home().string() + "\n"), std::string::npos) << env;
 }
 

@@ -3,12 +3,15 @@
 import { errorText, invoke } from './native.js';
 import { movedBeyond } from './geometry.js';
 import { programOptions, registrationFor } from './registered.js';
+import { N_, t } from './i18n.js';
 
-export const ACCESS_DENIED_HINT =
-  "⚠ 관리자 권한으로 실행된 창이라 제어 불가 — ⚙ 설정 → '관리자 권한으로 재실행'";
+export const ACCESS_DENIED_HINT = N_(
+  "⚠ 관리자 권한으로 실행된 창이라 제어 불가 — ⚙ 설정 → '관리자 권한으로 재실행'",
+);
 
 export function isAccessDenied(err) {
   const text = errorText(err);
+  // i18n: matched in an error, never shown
   return text.includes('0x80070005') || text.includes('거부') || text.includes('denied');
 }
 
@@ -25,7 +28,7 @@ export function installAttach(ctx) {
   const progOptionsFor = (processName) =>
     programOptions(registrationFor(processName, ctx.loadRegistered()));
 
-  const failureHint = (prefix, e) => (isAccessDenied(e) ? ACCESS_DENIED_HINT : prefix + errorText(e));
+  const failureHint = (e, say) => (isAccessDenied(e) ? t(ACCESS_DENIED_HINT) : say(errorText(e)));
 
   // original: where the window stood before the bar first took it, when a restart took it back
   // (this run has not seen that place). True once the window is attached.
@@ -52,7 +55,7 @@ export function installAttach(ctx) {
       return true;
     } catch (e) {
       ctx.logEvent('ERROR', `attach_below failed hwnd=${hwnd}: ${errorText(e)}`);
-      ctx.setHint(failureHint('배치 오류: ', e));
+      ctx.setHint(failureHint(e, (why) => t('배치 오류: {0}', why)));
       return false;
     } finally {
       state.placing--;
@@ -79,7 +82,7 @@ export function installAttach(ctx) {
       await invoke(opts.closeAction === 'minimize' ? 'minimize_window' : 'close_window', { hwnd });
     } catch (e) {
       ctx.logEvent('ERROR', `close action failed hwnd=${hwnd}: ${errorText(e)}`);
-      ctx.setHint(failureHint('닫기 오류: ', e));
+      ctx.setHint(failureHint(e, (why) => t('닫기 오류: {0}', why)));
     }
   }
 

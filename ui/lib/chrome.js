@@ -1,12 +1,13 @@
 // The bar's buttons, the wheel over the tab strip, the window's own events and dragging.
 import { currentWindow, errorText, getWindow, invoke } from './native.js';
+import { t } from './i18n.js';
 
 export function installChromeActions(ctx) {
   async function dockSide(mode) {
     try {
       await invoke('dock_side', { mode });
     } catch (e) {
-      ctx.setHint(`도킹 오류: ${errorText(e)}`);
+      ctx.setHint(t('도킹 오류: {0}', errorText(e)));
       return;
     }
     ctx.follow();
@@ -17,7 +18,7 @@ export function installChromeActions(ctx) {
     try {
       await invoke('minimize_others', { keep: [] });
     } catch (e) {
-      ctx.setHint(`최소화 오류: ${errorText(e)}`);
+      ctx.setHint(t('최소화 오류: {0}', errorText(e)));
     }
   }
 
@@ -25,13 +26,13 @@ export function installChromeActions(ctx) {
     try {
       const w = await getWindow('settings');
       if (!w) {
-        ctx.setHint('설정 창을 찾을 수 없습니다.');
+        ctx.setHint(t('설정 창을 찾을 수 없습니다.'));
         return;
       }
       await w.show();
       await w.focus();
     } catch (e) {
-      ctx.setHint(`설정 열기 오류: ${errorText(e)}`);
+      ctx.setHint(t('설정 열기 오류: {0}', errorText(e)));
     }
   }
 

@@ -3,6 +3,7 @@
 // stored choice is what the main bar grabs at its next start.
 import { errorText } from './native.js';
 import { applyHotkeys, heldText, hotkeyPrefs } from './hotkeys.js';
+import { t } from './i18n.js';
 
 export function createHotkeySettings({ $, store, log }) {
   let run = 0;
@@ -41,7 +42,7 @@ export function createHotkeySettings({ $, store, log }) {
     store.set('tc.hotkeys', $('hotkeys').checked ? 'on' : 'off');
     store.set('tc.hotkeyMod', modifiers().find((r) => r.checked)?.value ?? 'ctrl_alt');
     show();
-    return apply({ failure: (e) => say(`변경 실패: ${errorText(e)}`) });
+    return apply({ failure: (e) => say(t('변경 실패: {0}', errorText(e))) });
   }
 
   function connect() {

@@ -1,8 +1,9 @@
 // Jump-to-tab keys. The native side grabs them and sends each press to the active bar, which
 // acts as a click on the tab they name.
 import { errorText, hotkeys, listen } from './native.js';
+import { t } from './i18n.js';
 
-export const HELD_PREFIX = '다른 프로그램이 이미 사용 중인 단축키: ';
+
 
 // On unless switched off; Ctrl+Alt unless Super was chosen.
 export function hotkeyPrefs(store) {
@@ -13,7 +14,7 @@ export function hotkeyPrefs(store) {
 }
 
 export function heldText(held) {
-  return Array.isArray(held) && held.length ? HELD_PREFIX + held.join(', ') : '';
+  return Array.isArray(held) && held.length ? t('다른 프로그램이 이미 사용 중인 단축키: {0}', held.join(', ')) : '';
 }
 
 // The tab a press names: the Nth of the strip, or the one before or after the active tab,

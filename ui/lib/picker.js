@@ -1,5 +1,6 @@
 // The running programs the settings window offers for registering, and the process hint.
 import { OWN_WINDOW_RE } from './labels.js';
+import { t } from './i18n.js';
 
 const collator = new Intl.Collator();
 
@@ -46,5 +47,5 @@ export function processHint(windows) {
     if (proc !== '') names.add(proc);
   }
   if (names.size === 0) return '';
-  return `현재 실행 중 감지 가능한 프로세스: ${[...names].sort().join(', ')}`;
+  return t('현재 실행 중 감지 가능한 프로세스: {0}', [...names].sort().join(', '));
 }

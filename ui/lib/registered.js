@@ -1,4 +1,5 @@
 // Registered programs: the default list, the matching rule and the per-program options.
+import { t } from './i18n.js';
 
 // The programs every first start offers, as their Windows executables are named. macOS keeps
 // these names too.
@@ -66,15 +67,15 @@ export function matchExample(platform) {
 // The list stored as text: { list } when the text is a JSON array, else { list: null, reason }
 // with a short reason for the user. The text is never echoed into the reason: it can be huge.
 export function readRegistered(text) {
-  if (typeof text !== 'string' || text === '') return { list: null, reason: '내용 없음' };
+  if (typeof text !== 'string' || text === '') return { list: null, reason: t('내용 없음') };
   let list;
   try {
     // An editor on Windows may put a byte-order mark first; it is no part of the list.
     list = JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
   } catch {
-    return { list: null, reason: 'JSON 형식 오류' };
+    return { list: null, reason: t('JSON 형식 오류') };
   }
-  return Array.isArray(list) ? { list } : { list: null, reason: 'JSON 배열이 아님' };
+  return Array.isArray(list) ? { list } : { list: null, reason: t('JSON 배열이 아님') };
 }
 
 // First enabled record, in list order, whose match is a case-insensitive substring of the

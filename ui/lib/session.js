@@ -2,6 +2,7 @@
 import { parseBars, randomBarLabel, withBar, withoutBar } from './bars_list.js';
 import { newBarPosition } from './geometry.js';
 import { createWindow, currentWindow, errorText, getWindow, saveWindowState } from './native.js';
+import { t } from './i18n.js';
 
 const BAR_OPTIONS = {
   url: 'index.html',
@@ -65,7 +66,7 @@ export function installSession(ctx) {
     } catch (e) {
       // A bar that never opened must not come back at the next start.
       if (added) removeBar(label);
-      ctx.setHint(`새 창 오류: ${errorText(e)}`);
+      ctx.setHint(t('새 창 오류: {0}', errorText(e)));
     }
   }
 

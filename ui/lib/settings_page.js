@@ -13,11 +13,20 @@ import { createHotkeySettings } from './hotkey_settings.js';
 import { createStore } from './store.js';
 import { persistValue } from './durable_state.js';
 import { diagnosisRows } from './window_diagnosis.js';
+import { N_, nt, t } from './i18n.js';
 
 const OPTION_SELECTS = [
-  { field: 'closeAction', label: '✕ 동작', options: [['close', '닫기(기본)'], ['minimize', '최소화']] },
-  { field: 'sizeMode', label: '크기', options: [['fill', '영역 채우기'], ['keep', '원래 크기']] },
-  { field: 'align', label: '정렬', options: [['left', '좌'], ['center', '중앙'], ['right', '우']] },
+  { field: 'closeAction', label: N_('✕ 동작'), options: [['close', N_('닫기(기본)')], ['minimize', N_('최소화')]] },
+  { field: 'sizeMode', label: N_('크기'), options: [['fill', N_('영역 채우기')], ['keep', N_('원래 크기')]] },
+  {
+    field: 'align',
+    label: N_('정렬'),
+    options: [
+      ['left', N_('좌')],
+      ['center', N_('중앙')],
+      ['right', N_('우')],
+    ],
+  },
 ];
 const WEIGHTS = ['400', '500', '600', '700'];
 
@@ -118,11 +127,11 @@ export function createSettingsPage({ doc, win, storage, platform }) {
 
   function optionSelect(rec, at, spec, options) {
     const wrap = el('label', `opt opt-${spec.field}`);
-    wrap.append(el('span', 'opt-label', spec.label));
+    wrap.append(el('span', 'opt-label', t(spec.label)));
     const select = el('select');
     select.dataset.field = spec.field;
     for (const [value, text] of spec.options) {
-      const o = el('option', '', text);
+      const o = el('option', '', t(text));
       o.value = value;
       select.append(o);
     }
@@ -147,7 +156,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     node.dataset.id = asText(rec.id);
 
     const main = el('div', 'card-main');
-    main.append(el('div', 'card-name', asText(rec.name)), el('div', 'card-match', `매칭: ${asText(rec.match)}`));
+    main.append(el('div', 'card-name', asText(rec.name)), el('div', 'card-match', t('매칭: {0}', asText(rec.match))));
 
     const opts = el('div', 'card-opts');
     const options = programOptions(rec);
@@ -155,7 +164,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
 
     const toggle = el('button', on ? 'switch on' : 'switch');
     toggle.type = 'button';
-    toggle.title = '감지 on/off';
+    toggle.title = t('감지 on/off');
     toggle.setAttribute('role', 'switch');
     toggle.setAttribute('aria-checked', String(on));
     toggle.append(el('span', 'knob'));
@@ -163,7 +172,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
 
     const del = el('button', 'del', '🗑');
     del.type = 'button';
-    del.title = '삭제';
+    del.title = t('삭제');
     del.addEventListener('click', () => commit(removeRecord(currentList(), rec.id, at), { picker: true }));
 
     node.append(main, opts, toggle, del);
@@ -184,7 +193,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     const problem = $('listProblem');
     const locked = state.fileProblem !== null;
     problem.hidden = !locked;
-    problem.textContent = locked ? `registered.json을 읽을 수 없어 목록을 바꾸지 않습니다: ${state.fileProblem}` : '';
+    problem.textContent = locked ? t('registered.json을 읽을 수 없어 목록을 바꾸지 않습니다: {0}', state.fileProblem) : '';
     $('panelRegistered').classList.toggle('locked', locked);
 
     const cards = $('cards');
@@ -192,7 +201,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     currentList().forEach((rec, at) => {
       if (isRecord(rec)) nodes.push(card(rec, at));
     });
-    if (nodes.length === 0) nodes.push(el('p', 'empty', '아직 등록된 프로그램이 없습니다. 아래에서 추가하세요.'));
+    if (nodes.length === 0) nodes.push(el('p', 'empty', t('아직 등록된 프로그램이 없습니다. 아래에서 추가하세요.')));
     cards.replaceChildren(...nodes);
   }
 
@@ -230,10 +239,10 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     node.dataset.path = entry.path;
     node.dataset.process = entry.process;
     if (entry.registered) {
-      node.title = `${entry.name} — 이미 등록됨`;
+      node.title = t('{0} — 이미 등록됨', entry.name);
       node.setAttribute('aria-disabled', 'true');
     } else {
-      node.title = `'${entry.name}' 등록 (매칭: ${entry.process})`;
+      node.title = t("'{0}' 등록 (매칭: {1})", entry.name, entry.process);
       node.addEventListener('click', () => {
         const list = currentList();
         // A second click before the picker has been redrawn must not register it twice.
@@ -253,12 +262,12 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     try {
       windows = await invoke('list_windows');
     } catch {
-      if (run === state.pickerRun) picker.replaceChildren(el('p', 'empty', '목록을 불러올 수 없습니다.'));
+      if (run === state.pickerRun) picker.replaceChildren(el('p', 'empty', t('목록을 불러올 수 없습니다.')));
       return;
     }
     if (run !== state.pickerRun) return; // a newer redraw is under way
     const entries = pickerEntries(windows, currentList());
-    if (entries.length === 0) picker.replaceChildren(el('p', 'empty', '표시할 실행 중 프로그램이 없습니다.'));
+    if (entries.length === 0) picker.replaceChildren(el('p', 'empty', t('표시할 실행 중 프로그램이 없습니다.')));
     else picker.replaceChildren(...entries.map(chip));
     const hint = processHint(windows);
     if (hint !== '') $('processHint').textContent = hint;
@@ -316,7 +325,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
       if (!keepHint) hint.textContent = '';
     } catch (e) {
       box.disabled = true;
-      hint.textContent = `자동 실행 상태를 읽을 수 없습니다: ${errorText(e)}`;
+      hint.textContent = t('자동 실행 상태를 읽을 수 없습니다: {0}', errorText(e));
     }
   }
 
@@ -325,10 +334,10 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     const hint = $('autostartHint');
     try {
       await (on ? autostart().enable() : autostart().disable());
-      hint.textContent = on ? '등록됨 — 다음 부팅부터 자동 실행됩니다.' : '해제됨.';
+      hint.textContent = on ? t('등록됨 — 다음 부팅부터 자동 실행됩니다.') : t('해제됨.');
     } catch (e) {
       // The reload ticks the box as it really is; the failure stays in view.
-      hint.textContent = `변경 실패: ${errorText(e)}`;
+      hint.textContent = t('변경 실패: {0}', errorText(e));
       await loadAutostart({ keepHint: true });
     }
   }
@@ -337,23 +346,23 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     const status = $('updateStatus');
     const button = $('updateCheck');
     status.classList.remove('error');
-    status.textContent = '확인 중…';
+    status.textContent = t('확인 중…');
     button.disabled = true;
     let info;
     try {
       info = await invoke('check_update');
     } catch (e) {
-      status.textContent = `확인 실패: ${errorText(e)}`;
+      status.textContent = t('확인 실패: {0}', errorText(e));
       status.classList.add('error');
       button.disabled = false;
       return;
     }
     button.disabled = false;
     if (!info?.update_available) {
-      status.textContent = '최신 버전입니다.';
+      status.textContent = t('최신 버전입니다.');
       return;
     }
-    status.textContent = `새 버전 v${info.version ?? '?'} 있음`;
+    status.textContent = t('새 버전 v{0} 있음', info.version ?? '?');
     try {
       await openUpdateWindow(win?.screen);
     } catch (e) {
@@ -365,14 +374,14 @@ export function createSettingsPage({ doc, win, storage, platform }) {
 
   function diagnosisRow(row) {
     const tr = el('tr', row.isTab ? 'is-tab' : '');
-    const title = el('td', 'd-title', row.title || '(제목 없음)');
+    const title = el('td', 'd-title', row.title || t('(제목 없음)'));
     title.title = row.title;
-    const tab = el('td', 'd-tab', row.isTab ? '예' : '아니오');
+    const tab = el('td', 'd-tab', row.isTab ? t('예') : t('아니오'));
     const action = el('td', 'd-action');
     if (row.canRegister && state.fileProblem === null) {
-      const add = el('button', 'btn small', '등록');
+      const add = el('button', 'btn small', t('등록'));
       add.type = 'button';
-      add.title = `'${row.process}' 등록 (매칭: ${row.process})`;
+      add.title = t("'{0}' 등록 (매칭: {1})", row.process, row.process);
       add.addEventListener('click', () => {
         const list = currentList();
         if (isRegistered(row.process, list)) return;
@@ -392,7 +401,7 @@ export function createSettingsPage({ doc, win, storage, platform }) {
       windows = await invoke('diagnose_windows');
     } catch (e) {
       if (run !== state.diagnosisRun) return;
-      status.textContent = `창 목록을 읽을 수 없습니다: ${errorText(e)}`;
+      status.textContent = t('창 목록을 읽을 수 없습니다: {0}', errorText(e));
       $('diagTable').hidden = true;
       return;
     }
@@ -400,7 +409,10 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     const mode = store.get('tc.mode') === 'all' ? 'all' : 'registered';
     const rows = diagnosisRows(windows, currentList(), mode);
     const tabs = rows.filter((r) => r.isTab).length;
-    status.textContent = rows.length === 0 ? '관리되는 창이 없습니다.' : `창 ${rows.length}개 중 ${tabs}개가 탭으로 표시됩니다.`;
+    status.textContent =
+      rows.length === 0
+        ? t('관리되는 창이 없습니다.')
+        : nt('창 {0}개 중 {1}개가 탭으로 표시됩니다.', '창 {0}개 중 {1}개가 탭으로 표시됩니다.', rows.length, rows.length, tabs);
     $('diagRows').replaceChildren(...rows.map(diagnosisRow));
     $('diagTable').hidden = rows.length === 0;
   }
@@ -497,9 +509,9 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     applySettingsTheme();
     invoke('allow_shutdown_close').catch(ignore);
     showVersion();
-    $('manualMatch').placeholder = `예: ${matchExample(platform)}`;
+    $('manualMatch').placeholder = t('예: {0}', matchExample(platform));
     await hydrateRegistered();
-    $('autostartLabel').textContent = platform === 'windows' ? 'Windows 시작 시 자동 실행' : '로그인 시 자동 실행';
+    $('autostartLabel').textContent = platform === 'windows' ? t('Windows 시작 시 자동 실행') : t('로그인 시 자동 실행');
     renderList();
     const picked = renderPicker();
     renderThemes();

@@ -2,6 +2,7 @@
 // item that puts the window back where it was, when it knows that place.
 import { jumpItemsFor } from './jump_items.js';
 import { errorText, invoke } from './native.js';
+import { t } from './i18n.js';
 
 export function installTabMenu(ctx) {
   async function showTabMenu(hwnd) {
@@ -14,7 +15,7 @@ export function installTabMenu(ctx) {
         items: jumpItemsFor(tab.process, { admin: ctx.platform === 'windows' }),
       });
     } catch (e) {
-      ctx.setHint(`메뉴 오류: ${errorText(e)}`);
+      ctx.setHint(t('메뉴 오류: {0}', errorText(e)));
     }
   }
   Object.assign(ctx, { showTabMenu });

@@ -1,6 +1,7 @@
 // Tab elements: created once per window and then changed in place. Rebuilding the strip on
 // every poll destroyed the tab under the pointer between press and release, losing the click.
 import { installTabReorder } from './tab_reorder.js';
+import { t } from './i18n.js';
 
 // handlers: press(hwnd), click(hwnd), menu(hwnd), close(hwnd), dragStart(), drop(tabs, from, to).
 export function createTabElement(doc, hwnd, handlers) {
@@ -19,7 +20,7 @@ export function createTabElement(doc, hwnd, handlers) {
   const close = doc.createElement('span');
   close.className = 'tclose';
   close.textContent = '✕';
-  close.title = '이 프로그램 닫기';
+  close.title = t('이 프로그램 닫기');
   el.append(ico, lbl, close);
 
   const onClose = (e) => close.contains(e.target);

@@ -7,9 +7,10 @@ import { defaultRegistered, readRegistered } from './registered.js';
 import { buildTabs, nextTabOrder, sameTabSource } from './tab_model.js';
 import { moveItem } from './tab_reorder.js';
 import { createTabElement, tabClassName, updateTabElement } from './tab_strip.js';
+import { N_, t } from './i18n.js';
 
-const HINT_NONE_ALL = '표시할 창이 없습니다.';
-const HINT_NONE_REGISTERED = '등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)';
+const HINT_NONE_ALL = N_('표시할 창이 없습니다.');
+const HINT_NONE_REGISTERED = N_('등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)');
 // How often a bar asks for the window list on its own. The native side pushes every change of
 // the windows, and pushes again to a bar that has not read the list since, so this is only the
 // net under both.
@@ -21,8 +22,9 @@ const REASON_MAX = 80;
 function fileProblemHint(onCache, reason) {
   const flat = reason.replace(/\s+/g, ' ').trim();
   const short = flat.length > REASON_MAX ? `${flat.slice(0, REASON_MAX - 1)}…` : flat;
-  const source = onCache ? '저장된 목록' : '기본 목록';
-  return `registered.json을 읽을 수 없어 ${source}으로 실행 중입니다: ${short}`;
+  return onCache
+    ? t('registered.json을 읽을 수 없어 저장된 목록으로 실행 중입니다: {0}', short)
+    : t('registered.json을 읽을 수 없어 기본 목록으로 실행 중입니다: {0}', short);
 }
 
 export function installTabs(ctx) {
@@ -130,7 +132,7 @@ export function installTabs(ctx) {
     if (!btn) return;
     const all = getMode() === 'all';
     const text = all ? '≡' : '★';
-    const title = all ? '감지 모드: 전체 창 (클릭 → 등록만)' : '감지 모드: 등록된 프로그램만 (클릭 → 전체)';
+    const title = all ? t('감지 모드: 전체 창 (클릭 → 등록만)') : t('감지 모드: 등록된 프로그램만 (클릭 → 전체)');
     if (btn.textContent !== text) btn.textContent = text;
     if (btn.title !== title) btn.title = title;
     if (btn.classList.contains('all') !== all) btn.classList.toggle('all', all);
@@ -197,7 +199,7 @@ export function installTabs(ctx) {
       ctx.setHint(fileProblem);
     } else if (state.tabs.size === 0) {
       // A desktop that keeps its native windows from us says so: that is why no tab shows.
-      ctx.setHint(state.desktopNote ?? (getMode() === 'all' ? HINT_NONE_ALL : HINT_NONE_REGISTERED));
+      ctx.setHint(state.desktopNote ?? (getMode() === 'all' ? t(HINT_NONE_ALL) : t(HINT_NONE_REGISTERED)));
     } else {
       ctx.setHint('');
     }
@@ -262,7 +264,7 @@ export function installTabs(ctx) {
     try {
       windows = await invoke('list_windows');
     } catch (e) {
-      ctx.setHint(`창 조회 오류: ${errorText(e)}`);
+      ctx.setHint(t('창 조회 오류: {0}', errorText(e)));
       // Asked again while it fails, as often as an action's error is shown.
       clearTimeout(state.retryTimer);
       state.retryTimer = setTimeout(poll, HINT_HOLD_MS);

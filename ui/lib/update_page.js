@@ -1,12 +1,13 @@
 // The update window: what the last check offered, and installing it on the user's word.
 import { errorText } from './native.js';
+import { N_, t } from './i18n.js';
 
 export const TEXT = {
-  unavailable: '업데이트 정보를 불러오지 못했습니다.',
-  noNotes: '변경사항 정보가 없습니다.',
-  badRecord: '다운로드 정보가 올바르지 않습니다.',
-  downloading: '다운로드 중… (검증 후 설치 관리자가 열리고 앱이 종료됩니다)',
-  failed: '실패: ',
+  unavailable: N_('업데이트 정보를 불러오지 못했습니다.'),
+  noNotes: N_('변경사항 정보가 없습니다.'),
+  badRecord: N_('다운로드 정보가 올바르지 않습니다.'),
+  downloading: N_('다운로드 중… (검증 후 설치 관리자가 열리고 앱이 종료됩니다)'),
+  failed: N_('실패: {0}'),
 };
 
 const MIB = 1024 * 1024;
@@ -70,7 +71,7 @@ export function createUpdatePage({ doc, invoke, listen, closeWindow }) {
       found = null;
     }
     if (!offers(found)) {
-      el.notes.textContent = TEXT.unavailable;
+      el.notes.textContent = t(TEXT.unavailable);
       el.install.disabled = true;
       return;
     }
@@ -83,8 +84,10 @@ export function createUpdatePage({ doc, invoke, listen, closeWindow }) {
     }
     const fresh = doc.createElement('b');
     fresh.textContent = `v${record.version ?? '?'}`;
-    el.version.replaceChildren(doc.createTextNode(`현재 v${current} → 새 버전 `), fresh);
-    el.notes.textContent = usable(record.notes) ? record.notes : TEXT.noNotes;
+    // The new version sits in bold wherever the sentence puts it.
+    const [before, after = ''] = t('현재 v{0} → 새 버전 {1}', current).split('{1}');
+    el.version.replaceChildren(doc.createTextNode(before), fresh, doc.createTextNode(after));
+    el.notes.textContent = usable(record.notes) ? record.notes : t(TEXT.noNotes);
     if (record.mandatory === true) {
       el.mandatory.hidden = false;
       el.later.hidden = true;
@@ -93,18 +96,18 @@ export function createUpdatePage({ doc, invoke, listen, closeWindow }) {
 
   async function install() {
     if (!record || !usable(record.download_url) || !usable(record.sha256)) {
-      setStatus(TEXT.badRecord, true);
+      setStatus(t(TEXT.badRecord), true);
       return;
     }
     setBusy(true);
-    setStatus(TEXT.downloading);
+    setStatus(t(TEXT.downloading));
     downloading = true;
     try {
       await invoke('download_and_apply_update', { url: record.download_url, sha256: record.sha256 });
     } catch (e) {
       downloading = false;
       el.progress.hidden = true;
-      setStatus(TEXT.failed + errorText(e), true);
+      setStatus(t(TEXT.failed, errorText(e)), true);
       setBusy(false);
     }
   }

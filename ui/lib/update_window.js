@@ -1,10 +1,11 @@
 // Opening the update window, from the main bar's start-up check and the settings page's manual
 // check. There is only ever one.
 import { createWindow, getWindow } from './native.js';
+import { t } from './i18n.js';
 
 export const UPDATE_WINDOW = {
   url: 'update.html',
-  title: 'Lumbrex 업데이트',
+  title: t('Lumbrex 업데이트'),
   width: 440,
   height: 440,
   decorations: true,

@@ -1,5 +1,6 @@
 // Right after boot the heavy start-up work waits until the machine is calm: two samples in a
 // row below 50 % CPU, for at most 30 s.
+import { t } from './i18n.js';
 
 const UPTIME_LIMIT_S = 180;
 const WAIT_LIMIT_MS = 30000;
@@ -30,7 +31,7 @@ export async function warmupGate({ invoke, sleep, now, setHint, log, isMac }) {
   );
   if (isMac || !first || !(first.uptime <= UPTIME_LIMIT_S)) return;
 
-  setHint('시스템 안정화 대기 중…');
+  setHint(t('시스템 안정화 대기 중…'));
   const start = now();
   let calm = 0;
   let last = null;

@@ -21,6 +21,7 @@
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::platform::gnome {
 namespace {
@@ -33,10 +34,10 @@ constexpr auto kSettleLimit = 1500ms;
 constexpr auto kSettleCheck = 15ms;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
 constexpr auto kReadAgain = 1s;
-const char* const kNotFound = "대상 창을 찾을 수 없습니다";
-const char* const kGone = "대상 창이 이미 닫혔습니다";
+const char* const kNotFound = N_("대상 창을 찾을 수 없습니다");
+const char* const kGone = N_("대상 창이 이미 닫혔습니다");
 // The list the shell did not give: the page shows it after "창 조회 오류: " and keeps its tabs.
-const char* const kListUnknown = "GNOME Shell이 창 목록을 알려 주지 않습니다";
+const char* const kListUnknown = N_("GNOME Shell이 창 목록을 알려 주지 않습니다");
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -76,7 +77,7 @@ class GnomeDesktop final : public Desktop {
   // that is no news about the windows, which are still there.
   Result<std::vector<WinInfo>> checked_windows() override {
     auto all = latest();
-    if (!all) return fail(kListUnknown);
+    if (!all) return fail(_(kListUnknown));
     std::vector<WinInfo> out;
     for (const ShellWindow& w : *all) {
       if (exclusion(w, own_pid())) continue;
@@ -137,7 +138,7 @@ class GnomeDesktop final : public Desktop {
 
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
-    auto found = window_or(target, kGone);
+    auto found = window_or(target, _(kGone));
     if (!found) return fail(found.error());
     const ShellWindow w = *found;
     // A minimised window that only follows the bar stays hidden where it is.
@@ -147,15 +148,15 @@ class GnomeDesktop final : public Desktop {
                            : Rect{keep_x(bar, w.frame.w, align_from(align)), top_below(bar),
                                   w.frame.w, w.frame.h};
     if (activate && w.minimized)
-      if (Status s = act("Unminimize", target, kGone); !s) return s;
-    if (Status s = move_to(target, want, kGone); !s) return s;
+      if (Status s = act("Unminimize", target, _(kGone)); !s) return s;
+    if (Status s = move_to(target, want, _(kGone)); !s) return s;
     if (activate)
-      if (Status s = act("Activate", target, kGone); !s) return s;
+      if (Status s = act("Activate", target, _(kGone)); !s) return s;
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
     const int target_bottom = want.y + want.h;
-    auto read = window_or(target, kGone);
+    auto read = window_or(target, _(kGone));
     if (!read) return fail(read.error());
     const Rect now = read->frame;
     logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) +
@@ -163,7 +164,7 @@ class GnomeDesktop final : public Desktop {
     if (auto nh = overshoot_height(target_bottom, now)) {
       logger::log_line("INFO", "place fill clamp: " + num(now.y + now.h) + " > " +
                                    num(target_bottom) + " -> h=" + num(*nh));
-      return move_to(target, Rect{now.x, now.y, now.w, *nh}, kGone);
+      return move_to(target, Rect{now.x, now.y, now.w, *nh}, _(kGone));
     }
     return ok();
   }
@@ -172,13 +173,13 @@ class GnomeDesktop final : public Desktop {
     return move_to(hwnd, place, "the window is gone");
   }
 
-  Status request_close(std::int64_t hwnd) override { return act("Close", hwnd, kNotFound); }
+  Status request_close(std::int64_t hwnd) override { return act("Close", hwnd, _(kNotFound)); }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
     for (std::int64_t h : hwnds)
-      if (Status s = act("Minimize", h, kGone); !s)
+      if (Status s = act("Minimize", h, _(kGone)); !s)
         logger::log_line("WARN", "minimise " + num(h) + ": " + s.error());
   }
 
@@ -215,7 +216,7 @@ class GnomeDesktop final : public Desktop {
       const reserve::PushTarget to = reserve::push_target(*d, entry->thick);
       const Rect r{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w),
                    static_cast<int>(to.h)};
-      if (Status s = move_to(w.id, r, kGone); !s) {
+      if (Status s = move_to(w.id, r, _(kGone)); !s) {
         logger::log_line("WARN", who + ": " + s.error());
         continue;
       }
@@ -336,8 +337,8 @@ class GnomeDesktop final : public Desktop {
     if (now->x == want.x && now->y == want.y) return ok();
     logger::log_line("WARN", "GNOME Shell kept window " + num(hwnd) + " at " + rect_text(*now) +
                                  " instead of " + rect_text(want));
-    return fail("대상 창을 제어할 수 없습니다: GNOME Shell kept the window at " + num(now->x) +
-                "," + num(now->y));
+    return fail(fill(_("대상 창을 제어할 수 없습니다: %s"),
+                     "GNOME Shell kept the window at " + num(now->x) + "," + num(now->y)));
   }
 
   // Whether the shell answered; a failed read leaves the work areas as they were.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "util/i18n.hpp"
+
 namespace lumbrex::platform::gnome {
 namespace {
 
@@ -125,7 +127,7 @@ std::string refusal_text(const std::string& error_name, const std::string& messa
   const std::string prefix = "io.github.lumbrex.Shell.Error.";
   if (error_name == prefix + "NoSuchWindow") return gone_text;
   std::string why = message.empty() ? error_name : message;
-  return "대상 창을 제어할 수 없습니다: " + why;
+  return fill(_("대상 창을 제어할 수 없습니다: %s"), why);
 }
 
 }  // namespace lumbrex::platform::gnome

@@ -7,9 +7,9 @@ namespace lumbrex::platform {
 
 Status X11Desktop::request_close(std::int64_t hwnd) {
   auto x = x11();
-  if (!x) return fail(kWindowNotFound);
+  if (!x) return fail(_(kWindowNotFound));
   auto target = find_window(*x, hwnd);
-  if (!target) return fail(kWindowNotFound);
+  if (!target) return fail(_(kWindowNotFound));
   return platform::request_close(*x, *target);
 }
 

@@ -19,15 +19,15 @@ namespace {
 // compares later reads with the reply and would take a passing frame for a move by hand.
 constexpr auto kSettleTime = std::chrono::milliseconds(20);
 
-const char* const kNoControl = "대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)";
+const char* const kNoControl = N_("대상 창을 제어할 수 없습니다(손쉬운 사용 권한을 확인하세요)");
 
 // Why a window could not be taken hold of: a window that no longer exists is simply gone, which
 // the user should hear instead of a hint about permissions.
 const char* not_controllable(const std::shared_ptr<X11>& x, std::int64_t hwnd) {
   auto id = window_id(hwnd);
-  if (!x || !id) return kNoControl;
+  if (!x || !id) return _(kNoControl);
   xcb_window_t one[] = {*id};
-  return read_windows(*x, one, {}).front().exists ? kNoControl : kWindowGone;
+  return read_windows(*x, one, {}).front().exists ? _(kNoControl) : _(kWindowGone);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "util/i18n.hpp"
+
 namespace lumbrex::platform {
 namespace {
 
@@ -138,7 +140,7 @@ void activate(const X11& x, const Target& t) {
 }
 
 Status request_close(const X11& x, const Target& t) {
-  if (!t.deletable) return fail("창을 닫지 못했습니다");
+  if (!t.deletable) return fail(_("창을 닫지 못했습니다"));
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
@@ -151,9 +153,9 @@ Status request_close(const X11& x, const Target& t) {
                                        reinterpret_cast<const char*>(&ev));
   if (xcb_generic_error_t* err = xcb_request_check(x.conn(), cookie)) {
     std::free(err);
-    return fail("창을 닫지 못했습니다");
+    return fail(_("창을 닫지 못했습니다"));
   }
-  if (x.broken()) return fail("창을 닫지 못했습니다");
+  if (x.broken()) return fail(_("창을 닫지 못했습니다"));
   return ok();
 }
 
