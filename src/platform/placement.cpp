@@ -8,7 +8,6 @@
 #include "platform/screens.hpp"
 #include "platform/windows.hpp"
 #include "runtime/main_thread.hpp"
-#include "util/i18n.hpp"
 
 namespace lumbrex::platform {
 
