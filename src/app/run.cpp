@@ -32,6 +32,7 @@
 #include "runtime/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup_notify.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::app {
 namespace {
@@ -85,10 +86,10 @@ std::optional<int> hand_over_to_running_instance() {
       logger::log_line("WARN", "running without the single-instance guard: " + claim.detail);
       return std::nullopt;
     case single_instance::Outcome::handed_over:
-      std::fputs("lumbrex: already running; its bars were brought to the front\n", stderr);
+      std::fputs(_("lumbrex: already running; its bars were brought to the front\n"), stderr);
       return 0;
     case single_instance::Outcome::no_answer:
-      std::fprintf(stderr, "lumbrex: another Lumbrex is running but does not answer: %s\n",
+      std::fprintf(stderr, _("lumbrex: another Lumbrex is running but does not answer: %s\n"),
                    claim.detail.c_str());
       return 1;
   }

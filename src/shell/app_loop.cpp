@@ -17,6 +17,7 @@
 #include "shell/icon_theme.hpp"
 #include "shell/shell.hpp"
 #include "shell/windows.hpp"
+#include "util/i18n.hpp"
 
 namespace lumbrex::shell {
 namespace {
@@ -113,7 +114,7 @@ int run(const std::vector<WindowConfig>& windows, Hooks hooks) {
   // Other programs' windows are X11 windows, and so are ours (XWayland on a Wayland session).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "lumbrex: cannot open the X display (is DISPLAY set?)\n");
+    std::fputs(_("lumbrex: cannot open the X display (is DISPLAY set?)\n"), stderr);
     return 1;
   }
   on_display_loss(display_lost);

@@ -45,7 +45,8 @@ const std::string kReportPages = R"JS(
                           mode: $('mode').title, spilled: spilled() });
   } else if (label === 'settings') {
     await lumbrex.currentWindow.show();
-    await until(() => $('autostartLabel').textContent !== 'Windows 시작 시 자동 실행');
+    // The page names start-at-login for Linux, then draws its list.
+    await until(() => $('cards').children.length > 0);
     const eachPanel = async () => {
       const panels = {};
       for (const tab of document.querySelectorAll('.stab')) {

@@ -8,6 +8,7 @@ import { po } from 'gettext-parser';
 import { JSDOM } from 'jsdom';
 
 import { nt, setCatalog, t, translateDocument } from '../../ui/lib/i18n.js';
+import { jumpItemsFor } from '../../ui/lib/jump_items.js';
 
 const root = new URL('../../', import.meta.url).pathname;
 const HANGUL = /[\uac00-\ud7a3]/;
@@ -81,7 +82,7 @@ test('the pages in English keep no Korean text in their markup', () => {
   }
 });
 
-test('texts fill their numbered placeholders and take the plural form of the count', () => {
+test('texts fill their numbered placeholders, take the plural form of the count and follow the catalog', () => {
   const catalog = pageCatalog('en');
   const cases = [
     [null, () => t('도킹 오류: {0}', 'boom'), '도킹 오류: boom'],
@@ -93,6 +94,9 @@ test('texts fill their numbered placeholders and take the plural form of the cou
     [catalog, () => nt('창 {0}개 중 {1}개가 탭으로 표시됩니다.', '창 {0}개 중 {1}개가 탭으로 표시됩니다.', 1, 1, 1), '1 of 1 window is shown as a tab.'],
     [catalog, () => nt('창 {0}개 중 {1}개가 탭으로 표시됩니다.', '창 {0}개 중 {1}개가 탭으로 표시됩니다.', 3, 3, 2), '2 of 3 windows are shown as tabs.'],
     [null, () => nt('one thing', '{0} things', 2, 2), '2 things'],
+    // The tab menu's items are named where the menu is made.
+    [catalog, () => jumpItemsFor('chromium').map((i) => i.label).join('|'), 'New Window|New Incognito Window'],
+    [null, () => jumpItemsFor('gedit').map((i) => i.label).join('|'), '새 창 열기'],
   ];
   try {
     for (const [c, run, want] of cases) {

@@ -3,8 +3,6 @@
 import { errorText, hotkeys, listen } from './native.js';
 import { t } from './i18n.js';
 
-
-
 // On unless switched off; Ctrl+Alt unless Super was chosen.
 export function hotkeyPrefs(store) {
   return {
