@@ -510,8 +510,9 @@ export function createSettingsPage({ doc, win, storage, platform }) {
     invoke('allow_shutdown_close').catch(ignore);
     showVersion();
     $('manualMatch').placeholder = t('예: {0}', matchExample(platform));
-    await hydrateRegistered();
+    // Named before anything is awaited: the window may show while the list is still being read.
     $('autostartLabel').textContent = platform === 'windows' ? t('Windows 시작 시 자동 실행') : t('로그인 시 자동 실행');
+    await hydrateRegistered();
     renderList();
     const picked = renderPicker();
     renderThemes();

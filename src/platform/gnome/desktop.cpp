@@ -15,6 +15,7 @@
 #include "logger/log.hpp"
 #include "logger/paths.hpp"
 #include "platform/below_geometry.hpp"
+#include "platform/failure_texts.hpp"
 #include "platform/gnome/bus.hpp"
 #include "platform/gnome/enable.hpp"
 #include "platform/gnome/reply.hpp"
@@ -34,16 +35,8 @@ constexpr auto kSettleLimit = 1500ms;
 constexpr auto kSettleCheck = 15ms;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
 constexpr auto kReadAgain = 1s;
-const char* const kNotFound = N_("대상 창을 찾을 수 없습니다");
-const char* const kGone = N_("대상 창이 이미 닫혔습니다");
 // The list the shell did not give: the page shows it after "창 조회 오류: " and keeps its tabs.
 const char* const kListUnknown = N_("GNOME Shell이 창 목록을 알려 주지 않습니다");
-
-std::string num(std::int64_t v) { return std::to_string(v); }
-
-std::string rect_text(const Rect& r) {
-  return "(" + num(r.x) + "," + num(r.y) + " " + num(r.w) + "x" + num(r.h) + ")";
-}
 
 GVariant* id_arg(std::uint64_t shell_id) { return g_variant_new("(t)", shell_id); }
 
@@ -138,7 +131,7 @@ class GnomeDesktop final : public Desktop {
 
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
-    auto found = window_or(target, _(kGone));
+    auto found = window_or(target, _(kWindowGone));
     if (!found) return fail(found.error());
     const ShellWindow w = *found;
     // A minimised window that only follows the bar stays hidden where it is.
@@ -148,15 +141,15 @@ class GnomeDesktop final : public Desktop {
                            : Rect{keep_x(bar, w.frame.w, align_from(align)), top_below(bar),
                                   w.frame.w, w.frame.h};
     if (activate && w.minimized)
-      if (Status s = act("Unminimize", target, _(kGone)); !s) return s;
-    if (Status s = move_to(target, want, _(kGone)); !s) return s;
+      if (Status s = act("Unminimize", target, _(kWindowGone)); !s) return s;
+    if (Status s = move_to(target, want, _(kWindowGone)); !s) return s;
     if (activate)
-      if (Status s = act("Activate", target, _(kGone)); !s) return s;
+      if (Status s = act("Activate", target, _(kWindowGone)); !s) return s;
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
     const int target_bottom = want.y + want.h;
-    auto read = window_or(target, _(kGone));
+    auto read = window_or(target, _(kWindowGone));
     if (!read) return fail(read.error());
     const Rect now = read->frame;
     logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) +
@@ -164,7 +157,7 @@ class GnomeDesktop final : public Desktop {
     if (auto nh = overshoot_height(target_bottom, now)) {
       logger::log_line("INFO", "place fill clamp: " + num(now.y + now.h) + " > " +
                                    num(target_bottom) + " -> h=" + num(*nh));
-      return move_to(target, Rect{now.x, now.y, now.w, *nh}, _(kGone));
+      return move_to(target, Rect{now.x, now.y, now.w, *nh}, _(kWindowGone));
     }
     return ok();
   }
@@ -173,13 +166,15 @@ class GnomeDesktop final : public Desktop {
     return move_to(hwnd, place, "the window is gone");
   }
 
-  Status request_close(std::int64_t hwnd) override { return act("Close", hwnd, _(kNotFound)); }
+  Status request_close(std::int64_t hwnd) override {
+    return act("Close", hwnd, _(kWindowNotFound));
+  }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
     for (std::int64_t h : hwnds)
-      if (Status s = act("Minimize", h, _(kGone)); !s)
+      if (Status s = act("Minimize", h, _(kWindowGone)); !s)
         logger::log_line("WARN", "minimise " + num(h) + ": " + s.error());
   }
 
@@ -216,7 +211,7 @@ class GnomeDesktop final : public Desktop {
       const reserve::PushTarget to = reserve::push_target(*d, entry->thick);
       const Rect r{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w),
                    static_cast<int>(to.h)};
-      if (Status s = move_to(w.id, r, _(kGone)); !s) {
+      if (Status s = move_to(w.id, r, _(kWindowGone)); !s) {
         logger::log_line("WARN", who + ": " + s.error());
         continue;
       }
@@ -337,8 +332,8 @@ class GnomeDesktop final : public Desktop {
     if (now->x == want.x && now->y == want.y) return ok();
     logger::log_line("WARN", "GNOME Shell kept window " + num(hwnd) + " at " + rect_text(*now) +
                                  " instead of " + rect_text(want));
-    return fail(fill(_("대상 창을 제어할 수 없습니다: %s"),
-                     "GNOME Shell kept the window at " + num(now->x) + "," + num(now->y)));
+    return fail(
+        not_controllable("GNOME Shell kept the window at " + num(now->x) + "," + num(now->y)));
   }
 
   // Whether the shell answered; a failed read leaves the work areas as they were.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/failure_texts.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform::gnome {
@@ -127,7 +128,7 @@ std::string refusal_text(const std::string& error_name, const std::string& messa
   const std::string prefix = "io.github.lumbrex.Shell.Error.";
   if (error_name == prefix + "NoSuchWindow") return gone_text;
   std::string why = message.empty() ? error_name : message;
-  return fill(_("대상 창을 제어할 수 없습니다: %s"), why);
+  return not_controllable(why);
 }
 
 }  // namespace lumbrex::platform::gnome

@@ -15,6 +15,7 @@
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
 #include "platform/change_notifier.hpp"
+#include "platform/failure_texts.hpp"
 #include "platform/i3ipc/commands.hpp"
 #include "platform/i3ipc/fields.hpp"
 #include "platform/i3ipc/socket.hpp"
@@ -43,10 +44,6 @@ constexpr auto kSettleLimit = 800ms;
 constexpr auto kHoldFor = 150ms;
 constexpr auto kSettleCheck = 20ms;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
-const char* const kNotFound = N_("대상 창을 찾을 수 없습니다");
-const char* const kGone = N_("대상 창이 이미 닫혔습니다");
-
-std::string num(std::int64_t v) { return std::to_string(v); }
 
 Box box_of(const Json& j) {
   const Rect r = rect_of(j);
@@ -167,7 +164,7 @@ class I3Desktop final : public Desktop {
     auto all = copied();
     if (!all) return fail(all.error());
     const Con* found = find_con(*all, target);
-    if (!found) return fail(_(kGone));
+    if (!found) return fail(_(kWindowGone));
     const Con c = *found;
     // A minimised window that only follows the bar stays hidden where it is.
     if (c.scratchpad && !activate) return ok();
@@ -199,7 +196,7 @@ class I3Desktop final : public Desktop {
     // edge back when it went past the work area.
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
-    if (!now) return fail(_(kGone));
+    if (!now) return fail(_(kWindowGone));
     if (auto nh = fill_clamp(target_bottom, *now)) {
       // i3 resizes a floating window from its top-left corner, which stays where it is.
       return run(resize_command(c.con_id, now->w, *nh));
@@ -248,7 +245,7 @@ class I3Desktop final : public Desktop {
   Status request_close(std::int64_t hwnd) override {
     auto all = copied();
     const Con* c = all ? find_con(*all, hwnd) : nullptr;
-    if (!c) return fail(_(kNotFound));
+    if (!c) return fail(_(kWindowNotFound));
     // i3 asks the window to close when it can (WM_DELETE_WINDOW, or the Wayland close event).
     return run(close_command(c->con_id));
   }
@@ -354,7 +351,7 @@ class I3Desktop final : public Desktop {
     (void)read();
     if (!o.ok) {
       logger::log_line("WARN", "i3 command failed: " + command + ": " + o.error);
-      return fail(fill(_("대상 창을 제어할 수 없습니다: %s"), o.error));
+      return fail(not_controllable(o.error));
     }
     return ok();
   }

@@ -15,6 +15,7 @@
 #include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
+#include "platform/failure_texts.hpp"
 #include "platform/kwin/bus.hpp"
 #include "platform/kwin/report.hpp"
 #include "platform/kwin/script_files.hpp"
@@ -41,17 +42,13 @@ constexpr auto kSettleLimit = 1s;
 constexpr int kSizeStep = 32;  // more than any terminal's character cell
 // The pages hear of a burst of changes once, at most this often.
 constexpr auto kChangeGap = 16ms;
-const char* const kNotFound = N_("대상 창을 찾을 수 없습니다");
-const char* const kGone = N_("대상 창이 이미 닫혔습니다");
-
-std::string num(std::int64_t v) { return std::to_string(v); }
 
 Json rect_json(const Rect& r) { return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
 
 // What the pages show for what KWin refused, by the script's code.
 std::string refusal_text(const std::string& code) {
-  if (code == "gone") return _(kGone);
-  return fill(_("대상 창을 제어할 수 없습니다: %s"), "KWin " + code);
+  if (code == "gone") return _(kWindowGone);
+  return not_controllable("KWin " + code);
 }
 
 // Whether frame is at want: its corner exactly, its size less at most a program's size step.
@@ -175,7 +172,7 @@ class KWinDesktop final : public Desktop {
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
     auto w = find(target);
-    if (!w) return fail(_(kGone));
+    if (!w) return fail(_(kWindowGone));
     // A minimised window that only follows the bar stays hidden where it is.
     if (w->minimized && !activate) return ok();
     const bool fill = size_mode_from(size_mode) == SizeMode::fill;
@@ -188,7 +185,7 @@ class KWinDesktop final : public Desktop {
     // edge back when it went past the work area.
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
-    if (!now) return fail(_(kGone));
+    if (!now) return fail(_(kWindowGone));
     if (auto nh = fill_clamp(target_bottom, *now)) {
       return place(*w, {now->x, now->y, now->w, *nh}, false);
     }
@@ -203,7 +200,7 @@ class KWinDesktop final : public Desktop {
 
   Status request_close(std::int64_t hwnd) override {
     auto w = find(hwnd);
-    if (!w) return fail(_(kNotFound));
+    if (!w) return fail(_(kWindowNotFound));
     auto answer = act({{"op", "close"}, {"id", w->uuid}});
     if (!answer) return fail(answer.error());
     return ok();
@@ -327,8 +324,8 @@ class KWinDesktop final : public Desktop {
     }
     if (ran) bus_->unload(plugin);
     if (file) remove_act_file(*file);
-    if (!ran) return fail(fill(_("대상 창을 제어할 수 없습니다: %s"), ran.error()));
-    if (!answer) return fail(fill(_("대상 창을 제어할 수 없습니다: %s"), "KWin did not answer"));
+    if (!ran) return fail(not_controllable(ran.error()));
+    if (!answer) return fail(not_controllable("KWin did not answer"));
     if (answer->error) {
       logger::log_line("WARN", "KWin refused " + args.value("op", "") + ": " + *answer->error);
       return fail(refusal_text(*answer->error));
