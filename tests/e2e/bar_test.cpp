@@ -680,7 +680,11 @@ TEST_F(BarTest, CloseMarkClosesOrMinimisesByTheProgramsRecord) {
       << "the keeper window was not minimised";
   EXPECT_TRUE(probe_.exists(keeper.id()));
 
-  snap = wait_strip([](const json& s) { return find_tab(s, "Closer · closer") != nullptr; });
+  // The minimised window's tab goes and the strip closes up: the closer's mark is where the strip
+  // without it puts it.
+  snap = wait_strip([](const json& s) {
+    return s["tabs"].size() == 1 && find_tab(s, "Closer · closer") != nullptr;
+  });
   ASSERT_TRUE(snap);
   const json* closer_tab = find_tab(*snap, "Closer · closer");
   ASSERT_TRUE(closer_tab);
