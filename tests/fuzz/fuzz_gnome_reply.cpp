@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto windows = gnome::windows_from(reply);
   FUZZ_CHECK(windows.ok());
   for (const auto& w : *windows) {
-    (void)gnome::exclusion(w, 1);
+    (void)exclusion(gnome::seen_of(w), 1);
     (void)nlohmann::json(w.title).dump();  // a title the pages can be sent
   }
   auto screens = gnome::screens_from(reply);

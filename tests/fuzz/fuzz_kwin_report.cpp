@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(w.x11_id ? id == w.x11_id : id >= kwin::Ids::kWaylandBase);
       FUZZ_CHECK(w.x11_id || numbers.insert(id).second);
       FUZZ_CHECK(ids.of(w) == id);
-      (void)kwin::exclusion(w, 1);
+      (void)exclusion(kwin::seen_of(1, w), 1);
       (void)nlohmann::json(w.caption).dump();  // a title the pages can be sent
     }
     for (const auto& s : report->screens) FUZZ_CHECK(s.w > 0 && s.h > 0);

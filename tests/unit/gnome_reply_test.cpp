@@ -73,12 +73,13 @@ TEST(GnomeReply, TheListsRulesFirstFailedFirst) {
   const Case cases[] = {
       {"ordinary", [](ShellWindow&) {}, std::nullopt},
       {"a dialog", [](ShellWindow& w) { w.window_type = "dialog"; }, std::nullopt},
-      {"minimised first",
+      {"another workspace before minimised, as on X11",
        [](ShellWindow& w) {
          w.minimized = true;
          w.on_active_workspace = false;
        },
-       Exclusion::minimised},
+       Exclusion::other_desktop},
+      {"minimised", [](ShellWindow& w) { w.minimized = true; }, Exclusion::minimised},
       {"elsewhere", [](ShellWindow& w) { w.on_active_workspace = false; },
        Exclusion::other_desktop},
       {"a dock", [](ShellWindow& w) { w.window_type = "dock"; }, Exclusion::not_normal_type},
@@ -89,7 +90,7 @@ TEST(GnomeReply, TheListsRulesFirstFailedFirst) {
   for (const Case& c : cases) {
     ShellWindow w = *base;
     c.change(w);
-    EXPECT_EQ(exclusion(w, 99), c.reason) << c.what;
+    EXPECT_EQ(exclusion(seen_of(w), 99), c.reason) << c.what;
   }
 }
 

@@ -100,11 +100,12 @@ TEST(KWinReport, TheListsRulesComeInTheirOrder) {
   };
   const Case cases[] = {
       {"shown", shown, std::nullopt},
-      {"minimised before all", with([](Window& w) {
+      {"another desktop before minimised, as on X11", with([](Window& w) {
          w.minimized = true;
          w.on_current_desktop = false;
        }),
-       Exclusion::minimised},
+       Exclusion::other_desktop},
+      {"minimised", with([](Window& w) { w.minimized = true; }), Exclusion::minimised},
       {"other desktop", with([](Window& w) { w.on_current_desktop = false; }),
        Exclusion::other_desktop},
       {"kept above", with([](Window& w) { w.kept_above_or_below = true; }),
@@ -114,7 +115,7 @@ TEST(KWinReport, TheListsRulesComeInTheirOrder) {
       {"no owner", with([](Window& w) { w.pid = 0; }), Exclusion::no_owner},
       {"ours", with([](Window& w) { w.pid = 99; }), Exclusion::own_window},
   };
-  for (const Case& c : cases) EXPECT_EQ(exclusion(c.w, 99), c.reason) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(exclusion(seen_of(1, c.w), 99), c.reason) << c.what;
 }
 
 TEST(KWinReport, WaylandWindowsKeepTheirNumberWhileTheyExistAndXWaylandOnesTheirXId) {

@@ -11,16 +11,15 @@
 #include <optional>
 #include <thread>
 
-#include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "logger/paths.hpp"
 #include "platform/below_geometry.hpp"
+#include "platform/copy_desktop.hpp"
 #include "platform/failure_texts.hpp"
 #include "platform/gnome/bus.hpp"
 #include "platform/gnome/enable.hpp"
 #include "platform/gnome/reply.hpp"
 #include "platform/placement.hpp"
-#include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
 #include "util/i18n.hpp"
 
@@ -40,7 +39,7 @@ const char* const kListUnknown = N_("GNOME Shell이 창 목록을 알려 주지 
 
 GVariant* id_arg(std::uint64_t shell_id) { return g_variant_new("(t)", shell_id); }
 
-class GnomeDesktop final : public Desktop {
+class GnomeDesktop final : public CopyDesktop {
  public:
   explicit GnomeDesktop(std::unique_ptr<ShellBus> bus) : bus_(std::move(bus)) {
     bus_->listen([this] { changed(); });
@@ -60,74 +59,7 @@ class GnomeDesktop final : public Desktop {
 
   bool controllable() override { return bus_->present(); }
 
-  std::vector<WinInfo> windows() override {
-    auto known = checked_windows();
-    return known ? std::move(*known) : std::vector<WinInfo>{};
-  }
-
-  // From the copy the shell's last change left: the list command asks on the main thread. A
-  // failure while the shell cannot answer (our extension is off while the screen is locked):
-  // that is no news about the windows, which are still there.
-  Result<std::vector<WinInfo>> checked_windows() override {
-    auto all = latest();
-    if (!all) return fail(_(kListUnknown));
-    std::vector<WinInfo> out;
-    for (const ShellWindow& w : *all) {
-      if (exclusion(w, own_pid())) continue;
-      const ProcessInfo owner = process_info(w.pid);
-      if (!owner.name) continue;
-      out.push_back({w.id, w.title, w.pid, *owner.name, owner.path,
-                     !w.app_id.empty() ? w.app_id : w.wm_class});
-    }
-    return out;
-  }
-
-  // X ids only: what is asked of the X server by id (the reservation's push on X11) cannot
-  // reach a native window.
-  std::vector<Shown> shown() override {
-    std::vector<Shown> out;
-    for (const ShellWindow& w : latest().value_or(std::vector<ShellWindow>{}))
-      if (w.xid && !exclusion(w, own_pid())) out.push_back({w.xid, w.pid, w.frame});
-    return out;
-  }
-
-  std::optional<Rect> frame(std::int64_t hwnd) override {
-    auto w = copied(hwnd);
-    return w ? std::optional<Rect>(w->frame) : std::nullopt;
-  }
-
-  std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
-    auto w = copied(hwnd);
-    if (!w || w->pid == 0) return std::nullopt;
-    return w->pid;
-  }
-
-  std::string describe(std::int64_t hwnd) override {
-    auto w = copied(hwnd);
-    if (!w) return "(not a window)";
-    std::string owner = w->pid ? process_info(w->pid).name.value_or(w->wm_class) : w->wm_class;
-    return "title='" + logger::outside_field(w->title) + "' owner='" +
-           logger::outside_field(owner) + "' pid=" + (w->pid ? num(w->pid) : std::string("-1"));
-  }
-
   void read_again() override { (void)refresh(); }
-
-  std::vector<WindowDiagnosis> diagnose() override {
-    std::vector<WindowDiagnosis> out;
-    for (const ShellWindow& w : listed().value_or(std::vector<ShellWindow>{})) {
-      WindowDiagnosis d;
-      d.hwnd = w.id;
-      d.pid = w.pid;
-      d.reason = exclusion(w, own_pid());
-      std::optional<std::string> name;
-      if (w.pid) name = process_info(w.pid).name;
-      if (!d.reason && !name) d.reason = Exclusion::no_owner_name;
-      d.process = name.value_or(w.app_id.empty() ? w.wm_class : w.app_id);
-      d.title = w.title.empty() ? d.process : w.title;
-      out.push_back(std::move(d));
-    }
-    return out;
-  }
 
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
@@ -197,7 +129,7 @@ class GnomeDesktop final : public Desktop {
     const auto list = screens();
     throttle_.expire(reserve::Clock::now());
     for (const ShellWindow& w : latest().value_or(std::vector<ShellWindow>{})) {
-      if (exclusion(w, own_pid())) continue;
+      if (exclusion(seen_of(w), own_pid())) continue;
       const ScreenInfo* d = reserve::display_of_window(list, w.frame);
       if (!d) continue;
       auto entry = std::find_if(held.begin(), held.end(),
@@ -224,6 +156,22 @@ class GnomeDesktop final : public Desktop {
 
  private:
   static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
+
+  // From the copy the shell's last change left: the list command asks on the main thread. A
+  // failure while the shell cannot answer (our extension is off while the screen is locked):
+  // that is no news about the windows, which are still there.
+  Result<std::vector<SeenWindow>> seen() override {
+    auto all = latest();
+    if (!all) return fail(_(kListUnknown));
+    std::vector<SeenWindow> out;
+    for (const ShellWindow& w : *all) out.push_back(seen_of(w));
+    return out;
+  }
+
+  std::optional<SeenWindow> seen_one(std::int64_t hwnd) override {
+    auto w = copied(hwnd);
+    return w ? std::optional<SeenWindow>(seen_of(*w)) : std::nullopt;
+  }
 
   // The windows as the bus's thread last read them: none while that read failed.
   std::optional<std::vector<ShellWindow>> latest() {

@@ -112,15 +112,17 @@ Result<std::vector<ScreenInfo>> screens_from(GVariant* reply) {
   return primary;
 }
 
-std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid) {
-  if (w.minimized) return Exclusion::minimised;
-  if (!w.on_active_workspace) return Exclusion::other_desktop;
-  if (w.window_type != "normal" && w.window_type != "dialog" && w.window_type != "modal_dialog")
-    return Exclusion::not_normal_type;
-  if (w.frame.w < 2 || w.frame.h < 2) return Exclusion::too_small;
-  if (w.pid == 0) return Exclusion::no_owner;
-  if (w.pid == own_pid) return Exclusion::own_window;
-  return std::nullopt;
+SeenWindow seen_of(const ShellWindow& w) {
+  return {.hwnd = w.id,
+          .x_id = w.xid,
+          .title = w.title,
+          .pid = w.pid,
+          .app_id = !w.app_id.empty() ? w.app_id : w.wm_class,
+          .frame = w.frame,
+          .on_current_desktop = w.on_active_workspace,
+          .minimised = w.minimized,
+          .normal_type = w.window_type == "normal" || w.window_type == "dialog" ||
+                         w.window_type == "modal_dialog"};
 }
 
 std::string refusal_text(const std::string& error_name, const std::string& message,

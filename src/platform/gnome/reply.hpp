@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exclusion.hpp"
+#include "platform/listing.hpp"
 #include "platform/screen_geometry.hpp"
 #include "platform/types.hpp"
 #include "util/result.hpp"
@@ -46,9 +46,8 @@ Result<std::vector<ShellWindow>> windows_from(GVariant* reply);
 // WorkAreas' (aa{sv}): the monitors, the primary first, each with its index as id.
 Result<std::vector<ScreenInfo>> screens_from(GVariant* reply);
 
-// The list's rules for a window of the shell's, first failed rule first; none: listed (its
-// owner's name aside).
-std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid);
+// The facts the list's rules ask of a window of the shell's.
+SeenWindow seen_of(const ShellWindow& w);
 
 // The text the pages show for an error the extension answered with (its D-Bus error name and
 // message): a window that is gone says gone_text, what the shell refused says so with its reason.

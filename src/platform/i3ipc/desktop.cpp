@@ -11,17 +11,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
 #include "platform/change_notifier.hpp"
+#include "platform/copy_desktop.hpp"
 #include "platform/failure_texts.hpp"
 #include "platform/i3ipc/commands.hpp"
 #include "platform/i3ipc/fields.hpp"
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/placement.hpp"
-#include "platform/process_info.hpp"
 #include "platform/x11/connection.hpp"
 #include "platform/x11/window_facts.hpp"
 #include "platform/x11/window_model.hpp"
@@ -62,7 +61,7 @@ Status subscribe(Socket& s) {
   return fail("window events refused");
 }
 
-class I3Desktop final : public Desktop {
+class I3Desktop final : public CopyDesktop {
  public:
   I3Desktop(std::string path, std::unique_ptr<Socket> socket)
       : path_(std::move(path)), socket_(std::move(socket)) {}
@@ -96,68 +95,7 @@ class I3Desktop final : public Desktop {
   // Whether the last read of the windows was answered.
   bool controllable() override { return copied().ok(); }
 
-  std::vector<WinInfo> windows() override {
-    auto listed = checked_windows();
-    return listed ? std::move(*listed) : std::vector<WinInfo>{};
-  }
-
-  Result<std::vector<WinInfo>> checked_windows() override {
-    auto all = copied();
-    if (!all) return fail(all.error());
-    std::vector<WinInfo> out;
-    for (const Con& c : *all) {
-      if (exclusion(c)) continue;
-      const ProcessInfo owner = process_info(*c.pid);
-      if (!owner.name) continue;
-      out.push_back({hwnd_of(c), c.title, *c.pid, *owner.name, owner.path, c.app});
-    }
-    return out;
-  }
-
-  std::vector<Shown> shown() override {
-    std::vector<Shown> out;
-    for (const Con& c : listed())
-      if (c.window && !exclusion(c)) out.push_back({*c.window, *c.pid, c.frame});
-    return out;
-  }
-
-  std::optional<Rect> frame(std::int64_t hwnd) override { return frame_in(copied(), hwnd); }
-
-  std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
-    auto all = copied();
-    if (!all) return std::nullopt;
-    const Con* c = find_con(*all, hwnd);
-    return c ? c->pid : std::nullopt;
-  }
-
-  std::string describe(std::int64_t hwnd) override {
-    auto all = copied();
-    const Con* c = all ? find_con(*all, hwnd) : nullptr;
-    if (!c) return "(not a window)";
-    std::string owner = c->app;
-    if (c->pid) owner = process_info(*c->pid).name.value_or(c->app);
-    return "title='" + logger::outside_field(c->title) + "' owner='" +
-           logger::outside_field(owner) + "' pid=" + (c->pid ? num(*c->pid) : std::string("-1"));
-  }
-
   void read_again() override { (void)read(); }
-
-  std::vector<WindowDiagnosis> diagnose() override {
-    std::vector<WindowDiagnosis> out;
-    for (const Con& c : listed()) {
-      WindowDiagnosis d;
-      d.hwnd = hwnd_of(c);
-      d.pid = c.pid.value_or(0);
-      d.reason = exclusion(c);
-      std::optional<std::string> name;
-      if (c.pid) name = process_info(*c.pid).name;
-      if (!d.reason && !name) d.reason = Exclusion::no_owner_name;
-      d.process = name.value_or(c.app);
-      d.title = c.title.empty() ? d.process : c.title;
-      out.push_back(std::move(d));
-    }
-    return out;
-  }
 
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
@@ -361,9 +299,13 @@ class I3Desktop final : public Desktop {
     return copy_.cons;
   }
 
-  std::vector<Con> listed() {
+  Result<std::vector<SeenWindow>> seen() override {
     auto all = copied();
-    return all ? std::move(*all) : std::vector<Con>{};
+    if (!all) return fail(all.error());
+    std::vector<SeenWindow> out;
+    out.reserve(all->size());
+    for (const Con& c : *all) out.push_back(seen_of(c));
+    return out;
   }
 
   static std::optional<Rect> frame_in(const Result<std::vector<Con>>& all, std::int64_t hwnd) {
@@ -414,16 +356,6 @@ class I3Desktop final : public Desktop {
     // Only the windows there now are worth remembering.
     const std::unordered_set<xcb_window_t> now(ask_x.begin(), ask_x.end());
     std::erase_if(pids_, [&](const auto& e) { return !now.contains(e.first); });
-  }
-
-  // The list's rules, first failed rule first, as on X11; the owner's name aside.
-  static std::optional<Exclusion> exclusion(const Con& c) {
-    if (c.scratchpad) return Exclusion::minimised;
-    if (!c.visible) return Exclusion::other_desktop;
-    if (c.frame.w < 2 || c.frame.h < 2) return Exclusion::too_small;
-    if (!c.pid) return Exclusion::no_owner;
-    if (*c.pid == static_cast<std::uint32_t>(getpid())) return Exclusion::own_window;
-    return std::nullopt;
   }
 
   void place_own(std::int64_t hwnd, const Rect& frame) override {

@@ -152,6 +152,17 @@ std::int64_t hwnd_of(const Con& c) {
   return c.window ? std::int64_t{*c.window} : kConIdBase + c.con_id;
 }
 
+SeenWindow seen_of(const Con& c) {
+  return {.hwnd = hwnd_of(c),
+          .x_id = c.window.value_or(0),
+          .title = c.title,
+          .pid = c.pid.value_or(0),
+          .app_id = c.app,
+          .frame = c.frame,
+          .on_current_desktop = c.visible || c.scratchpad,
+          .minimised = c.scratchpad};
+}
+
 std::vector<std::string> visible_workspaces(const Json& workspaces) {
   std::vector<std::string> out;
   if (!workspaces.is_array()) return out;

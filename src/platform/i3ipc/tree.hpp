@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/listing.hpp"
 #include "platform/types.hpp"
 
 namespace lumbrex::platform::i3ipc {
@@ -33,6 +34,10 @@ struct Con {
 // of either kind.
 inline constexpr std::int64_t kConIdBase = std::int64_t{1} << 32;
 std::int64_t hwnd_of(const Con& c);
+
+// The facts the list's rules ask of a window. A window in the scratchpad is minimised, not on
+// another workspace.
+SeenWindow seen_of(const Con& c);
 
 // Every window of the tree, front-most first: the workspaces' floating windows before their tiled
 // ones, each in the focus order i3 keeps; visible workspaces first, the scratchpad last.

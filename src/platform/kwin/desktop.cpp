@@ -12,16 +12,15 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "logger/format.hpp"
 #include "logger/log.hpp"
 #include "platform/below_geometry.hpp"
+#include "platform/copy_desktop.hpp"
 #include "platform/failure_texts.hpp"
 #include "platform/kwin/bus.hpp"
 #include "platform/kwin/report.hpp"
 #include "platform/kwin/script_files.hpp"
 #include "platform/kwin/scripts.hpp"
 #include "platform/placement.hpp"
-#include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
 #include "util/i18n.hpp"
 
@@ -57,7 +56,7 @@ bool near(const Rect& frame, const Rect& want) {
          std::abs(frame.h - want.h) < kSizeStep;
 }
 
-class KWinDesktop final : public Desktop {
+class KWinDesktop final : public CopyDesktop {
  public:
   ~KWinDesktop() override {
     {
@@ -113,60 +112,6 @@ class KWinDesktop final : public Desktop {
   bool controllable() override {
     std::lock_guard lock(mu_);
     return reports_ > 0 && !stale_;
-  }
-
-  std::vector<WinInfo> windows() override {
-    std::vector<WinInfo> out;
-    for (const auto& [id, w] : snapshot()) {
-      if (exclusion(w, own_pid())) continue;
-      const ProcessInfo owner = process_info(w.pid);
-      if (!owner.name) continue;
-      out.push_back({id, w.caption, w.pid, *owner.name, owner.path,
-                     !w.desktop_file.empty() ? w.desktop_file : w.resource_class});
-    }
-    return out;
-  }
-
-  std::vector<Shown> shown() override {
-    std::vector<Shown> out;
-    for (const auto& [id, w] : snapshot())
-      if (w.x11_id && !exclusion(w, own_pid())) out.push_back({w.x11_id, w.pid, w.frame});
-    return out;
-  }
-
-  std::optional<Rect> frame(std::int64_t hwnd) override {
-    auto w = find(hwnd);
-    return w ? std::optional<Rect>(w->frame) : std::nullopt;
-  }
-
-  std::optional<std::uint32_t> owner(std::int64_t hwnd) override {
-    auto w = find(hwnd);
-    return w && w->pid ? std::optional<std::uint32_t>(w->pid) : std::nullopt;
-  }
-
-  std::string describe(std::int64_t hwnd) override {
-    auto w = find(hwnd);
-    if (!w) return "(not a window)";
-    const std::string owner = process_info(w->pid).name.value_or(w->resource_class);
-    return "title='" + logger::outside_field(w->caption) + "' owner='" +
-           logger::outside_field(owner) + "' pid=" + (w->pid ? num(w->pid) : std::string("-1"));
-  }
-
-  std::vector<WindowDiagnosis> diagnose() override {
-    std::vector<WindowDiagnosis> out;
-    for (const auto& [id, w] : snapshot()) {
-      WindowDiagnosis d;
-      d.hwnd = id;
-      d.pid = w.pid;
-      d.reason = exclusion(w, own_pid());
-      std::optional<std::string> name;
-      if (w.pid) name = process_info(w.pid).name;
-      if (!d.reason && !name) d.reason = Exclusion::no_owner_name;
-      d.process = name.value_or(w.resource_class);
-      d.title = w.caption.empty() ? d.process : w.caption;
-      out.push_back(std::move(d));
-    }
-    return out;
   }
 
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
@@ -231,7 +176,7 @@ class KWinDesktop final : public Desktop {
     const auto now = reserve::Clock::now();
     throttle_.expire(now);
     for (const auto& [id, w] : snapshot()) {
-      if (exclusion(w, own_pid())) continue;
+      if (exclusion(seen_of(id, w), own_pid())) continue;
       const ScreenInfo* d = reserve::display_of_window(list, w.frame);
       if (!d) continue;
       auto entry = std::find_if(held.begin(), held.end(),
@@ -260,6 +205,12 @@ class KWinDesktop final : public Desktop {
 
  private:
   static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
+
+  Result<std::vector<SeenWindow>> seen() override {
+    std::vector<SeenWindow> out;
+    for (const auto& [id, w] : snapshot()) out.push_back(seen_of(id, w));
+    return out;
+  }
 
   std::vector<std::pair<std::int64_t, Window>> snapshot() {
     std::lock_guard lock(mu_);

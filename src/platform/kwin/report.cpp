@@ -110,15 +110,17 @@ Result<Answer> decode_answer(std::string_view body) {
   return a;
 }
 
-std::optional<Exclusion> exclusion(const Window& w, std::uint32_t own_pid) {
-  if (w.minimized) return Exclusion::minimised;
-  if (!w.on_current_desktop) return Exclusion::other_desktop;
-  if (w.kept_above_or_below) return Exclusion::kept_above_or_below;
-  if (!w.normal) return Exclusion::not_normal_type;
-  if (w.frame.w < 2 || w.frame.h < 2) return Exclusion::too_small;
-  if (w.pid == 0) return Exclusion::no_owner;
-  if (w.pid == own_pid) return Exclusion::own_window;
-  return std::nullopt;
+SeenWindow seen_of(std::int64_t hwnd, const Window& w) {
+  return {.hwnd = hwnd,
+          .x_id = w.x11_id,
+          .title = w.caption,
+          .pid = w.pid,
+          .app_id = !w.desktop_file.empty() ? w.desktop_file : w.resource_class,
+          .frame = w.frame,
+          .on_current_desktop = w.on_current_desktop,
+          .minimised = w.minimized,
+          .kept_above_or_below = w.kept_above_or_below,
+          .normal_type = w.normal};
 }
 
 std::int64_t Ids::of(const Window& w) {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/exclusion.hpp"
+#include "platform/listing.hpp"
 #include "platform/screen_geometry.hpp"
 #include "platform/types.hpp"
 #include "util/result.hpp"
@@ -53,8 +53,8 @@ struct Answer {
 };
 Result<Answer> decode_answer(std::string_view text);
 
-// The list's rules for a KWin window, first failed rule first, as on X11; own_pid is ours.
-std::optional<Exclusion> exclusion(const Window& w, std::uint32_t own_pid);
+// The facts the list's rules ask of a KWin window that the pages know as hwnd.
+SeenWindow seen_of(std::int64_t hwnd, const Window& w);
 
 // Stable int64 window ids for KWin's UUIDs: an XWayland window keeps its X id (the layers above
 // know our own bars by theirs); a Wayland one gets a number above every X id, kept for as long

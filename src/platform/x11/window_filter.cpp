@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text.hpp"
+#include "platform/listing.hpp"
 
 namespace lumbrex::platform {
 
@@ -49,16 +49,7 @@ bool shown_ordinary(const WindowFacts& f, const ListRules& rules) {
 bool listable(const WindowFacts& f, const ListRules& rules) { return !exclusion(f, rules); }
 
 std::optional<WinInfo> win_info(const WindowFacts& f, const ProcessInfo& owner) {
-  std::string process = owner.name ? *owner.name : f.wm_class.value_or("");
-  if (is_blank(process)) return std::nullopt;
-  WinInfo w;
-  w.hwnd = f.id;
-  w.pid = f.pid.value_or(0);
-  w.title = f.name && !is_blank(*f.name) ? *f.name : process;
-  w.process = std::move(process);
-  w.path = owner.path;
-  w.app_id = f.wm_class.value_or("");
-  return w;
+  return list_entry(f.id, f.name.value_or(""), f.pid.value_or(0), f.wm_class.value_or(""), owner);
 }
 
 }  // namespace lumbrex::platform
