@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "accessible_menu.hpp"
 #include "app_process.hpp"
 #include "screen_capture.hpp"
 #include "spawned.hpp"
@@ -995,6 +996,44 @@ TEST_F(BarTest, TabMenuPutsAnAttachedWindowBackAtItsOwnRectangle) {
     const json* t = find_tab(s, "Editor · placed");
     return t && (*t)["cls"] == "tab active detached";
   })) << "the tab did not turn detached";
+}
+
+// The menu as a screen reader reads it: the page's item and the put-back item in the session's
+// language, English for an English session, the texts as written for a C one.
+TEST_F(BarTest, TheTabMenuSpeaksTheSessionsLanguage) {
+  if (!testing::accessibility_on()) GTEST_SKIP() << "the accessibility bus is off (NO_AT_BRIDGE)";
+  registered(R"([{"id":"u1","name":"Editor","match":"testwin","enabled":true}])");
+  TestWin placed({"--title", "placed", "--pos", "300,400", "--size", "400x300"});
+  ASSERT_TRUE(placed.ok());
+  const auto own = probe_.frame_rect(placed.id());
+  struct Case {
+    const char* lang;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {{"en_US.UTF-8", {"Open New Window", "Put Back Where It Was"}},
+                        {"C.UTF-8", {"새 창 열기", "원래 위치로 되돌리기"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    app().set_env("LANG", c.lang);
+    auto bar = start_watching();
+    ASSERT_TRUE(bar);
+    // Attached, so that the menu has its put-back item too.
+    auto snap = click_tab(*bar, "Editor · placed");
+    ASSERT_TRUE(snap);
+    ASSERT_TRUE(tab_shows("Editor · placed", "tab active"));
+    auto menu = open_tab_menu(*bar, *find_tab(*snap, "Editor · placed"));
+    ASSERT_TRUE(menu) << "no menu at the pointer";
+    std::vector<std::string> items;
+    EXPECT_TRUE(wait_until(
+        [&] { return (items = testing::shown_menu_items(app().pid())) == c.items; }, 20s))
+        << "the menu reads " << ::testing::PrintToString(items);
+    // Its last item puts the window back, so that the next run starts from none attached.
+    xdotool("mousemove " + std::to_string(menu->x + 30) + " " +
+            std::to_string(menu->y + menu->h - 14) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return probe_.frame_rect(placed.id()) == own; }, 20s));
+    EXPECT_TRUE(tab_shows("Editor · placed", "tab active detached"));
+    restart();
+  }
 }
 
 // What most desktops run: GTK 3 and GTK 4 programs that draw their own decorations, and, under
