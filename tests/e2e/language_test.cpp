@@ -81,7 +81,7 @@ const Shown kEnglish{"No registered program has a window open. (The ≡ button s
                      "Start at login",
                      "Close",
                      "Lumbrex Update",
-                     "Current v0.1.80 → new version v0.2.0",
+                     "Installed v0.1.80 → available v0.2.0",
                      "Install Now"};
 const Shown kKorean{"등록된 프로그램의 실행 창이 없습니다. (≡ 버튼으로 전체 모드 전환 가능)",
                     "Lumbrex 설정",
