@@ -75,8 +75,9 @@ std::vector<std::string> log_lines(std::size_t from, const std::string& prefix =
 class Conformance : public X11Test {
  protected:
   void SetUp() override {
-    if (wm().empty()) GTEST_SKIP() << "run under scripts/with-display, with-sway, with-kwin or "
-                                      "with-gnome-shell";
+    if (wm().empty())
+      GTEST_SKIP() << "run under scripts/with-display, with-sway, with-kwin or "
+                      "with-gnome-shell";
     const char* extension = std::getenv("LUMBREX_TEST_GNOME_EXTENSION");
     if (wm() == "gnome-shell" && (!extension || std::string(extension) != "enabled"))
       GTEST_SKIP() << "our GNOME Shell extension is not running";
@@ -117,7 +118,12 @@ TEST_F(Conformance, TheListHoldsOrdinaryWindowsOfOtherProgramsWithTheirNames) {
       {"ordinary", {"--title", "conform plain"}, "conform plain"},
       {"blank title: the owner's name", {"--title", ""}, "testwin"},
       {"utility", {"--title", "conform utility", "--type", "utility"}, std::nullopt},
-      {"kept above", {"--title", "conform above", "--state", "above"}, std::nullopt},
+      // sway's X window manager (wlroots') replaces _NET_WM_STATE with the states it keeps, which
+      // are neither above nor below, and sway keeps no window above the others: there the
+      // window is an ordinary one.
+      {"kept above",
+       {"--title", "conform above", "--state", "above"},
+       wm() == "sway" ? std::optional<std::string>("conform above") : std::nullopt},
   };
   std::vector<TestWin> wins;
   wins.reserve(cases.size());
@@ -187,7 +193,11 @@ TEST_F(Conformance, PlacesKeepAndFillFollowsWhileMinimisedAndMinimisesOthersQuie
   ASSERT_TRUE(desktop().place_below(wb.hwnd, at, true, "fill", "left"));
   const int top = platform::top_below(at), bottom = work_bottom();
   frame_is(
-      wb.hwnd, [&](const Rect& r) { return r == Rect{at.x, top, at.w, bottom - top}; }, "fill");
+      wb.hwnd,
+      [&](const Rect& r) {
+        return r == Rect{at.x, top, at.w, bottom - top};
+      },
+      "fill");
   EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == wb.hwnd; }))
       << "the activated window is not the front-most";
   const std::string b_ = std::to_string(bottom);
@@ -203,10 +213,12 @@ TEST_F(Conformance, PlacesKeepAndFillFollowsWhileMinimisedAndMinimisesOthersQuie
       << "not minimised";
   const Rect moved{at.x + 60, at.y + 50, at.w, at.h};
   ASSERT_TRUE(desktop().place_below(wa.hwnd, moved, false, "keep", "left"));
-  frame_is(
-      wa.hwnd,
-      [&](const Rect& r) { return r.x == moved.x && r.y == platform::top_below(moved); },
-      "followed while minimised");
+  // i3 leaves a window hidden in its scratchpad where it was until it shows it: there it takes
+  // its place when it is attached, and so shown, again.
+  if (wm() != "i3")
+    frame_is(
+        wa.hwnd, [&](const Rect& r) { return r.x == moved.x && r.y == platform::top_below(moved); },
+        "followed while minimised");
   EXPECT_EQ(reason(wa.hwnd), Exclusion::minimised) << "the follow showed it";
 
   // Minimise the others: one of them minimised already; nothing is logged.
@@ -215,6 +227,12 @@ TEST_F(Conformance, PlacesKeepAndFillFollowsWhileMinimisedAndMinimisesOthersQuie
   ASSERT_TRUE(wait_until([&] { return reason(wb.hwnd) == Exclusion::minimised; }))
       << "not minimised";
   EXPECT_EQ(log_lines(from), std::vector<std::string>{});
+
+  // Attached again, each comes back.
+  for (const WinInfo& w : {wa, wb}) {
+    ASSERT_TRUE(desktop().place_below(w.hwnd, at, true, "keep", "left"));
+    EXPECT_TRUE(wait_until([&] { return listed_pid(w.pid).has_value(); })) << w.title;
+  }
 }
 
 TEST_F(Conformance, AClosingWindowIsAskedAndOneThatCannotBeAskedIsLeftAlone) {
@@ -245,9 +263,10 @@ TEST_F(Conformance, ScreensComePrimaryFirst) {
   if (on_xvfb()) {
     struct Monitors {
       Monitors() {
-        ok = std::system("(xrandr --setmonitor left 960/254x1080/286+0+0 screen && "
-                         "xrandr --setmonitor '*right' 960/254x1080/286+960+0 none) "
-                         ">/dev/null 2>&1") == 0;
+        ok = std::system(
+                 "(xrandr --setmonitor left 960/254x1080/286+0+0 screen && "
+                 "xrandr --setmonitor '*right' 960/254x1080/286+960+0 none) "
+                 ">/dev/null 2>&1") == 0;
       }
       ~Monitors() {
         std::system("(xrandr --delmonitor left; xrandr --delmonitor right) >/dev/null 2>&1");
