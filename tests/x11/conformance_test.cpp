@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,9 +253,9 @@ TEST_F(Conformance, AClosingWindowIsAskedAndOneThatCannotBeAskedIsLeftAlone) {
   EXPECT_TRUE(listed_pid(mute.pid())) << "the window without WM_DELETE_WINDOW left the list";
 }
 
-// Two monitors where the compositor can make them cheaply: RandR monitors on Xvfb (X11, i3),
-// another headless output on sway. KWin and GNOME Shell run one virtual output here, and sway
-// knows no primary output: there only what one screen or the compositor's order shows is asked.
+// Two monitors where the compositor can make them cheaply: RandR monitors on Xvfb (X11, i3). KWin
+// and GNOME Shell run one virtual output here, and sway knows no primary output (and 1.7 can add a
+// headless output but not take it away again): there only the one screen is asked for.
 TEST_F(Conformance, ScreensComePrimaryFirst) {
   if (on_xvfb()) {
     struct Monitors {
@@ -280,26 +277,6 @@ TEST_F(Conformance, ScreensComePrimaryFirst) {
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].x, 960) << "the primary monitor is not first";
     EXPECT_EQ(s[1].x, 0);
-    return;
-  }
-  if (wm() == "sway") {
-    ASSERT_EQ(std::system("swaymsg create_output >/dev/null"), 0);
-    std::vector<ScreenInfo> s;
-    EXPECT_TRUE(wait_until([&] { return (s = desktop().screens()).size() == 2; }))
-        << s.size() << " screens";
-    // Every output but the first goes again (disabled: sway 1.7 cannot unplug one).
-    FILE* p = popen("swaymsg -r -t get_outputs", "r");
-    std::string outputs;
-    for (char buf[4096]; p && std::fgets(buf, sizeof buf, p);) outputs += buf;
-    if (p) pclose(p);
-    for (const auto& o : nlohmann::json::parse(outputs, nullptr, false)) {
-      const std::string name = o.is_object() ? o.value("name", "") : "";
-      if (name != "HEADLESS-1" && std::regex_match(name, std::regex("HEADLESS-[0-9]+")))
-        std::system(("swaymsg output " + name + " disable >/dev/null").c_str());
-    }
-    ASSERT_EQ(s.size(), 2u);
-    EXPECT_EQ(s[0].x, 0) << "no output is primary: the compositor's order";
-    EXPECT_EQ(s[0].w, 1280);
     return;
   }
   const std::vector<ScreenInfo> s = desktop().screens();
