@@ -186,7 +186,14 @@ TEST(I3Desktop, APeerThatStopsAnsweringLeavesTheReadsToTheCopyAndEndsTheOperatio
     EXPECT_EQ(closed.error(), "창을 닫지 못했습니다");
     auto minimise = std::async(std::launch::async, [&] { d->minimize(500); });
     ASSERT_EQ(minimise.wait_for(60s), std::future_status::ready) << "the minimise never ended";
-    EXPECT_EQ(peer.received(kCommand), sent + 2) << "each was asked for once";
+    // A place that got no answer says so in the page's words.
+    auto place = std::async(std::launch::async,
+                            [&] { return d->place_below(500, at, false, "keep", "left"); });
+    ASSERT_EQ(place.wait_for(60s), std::future_status::ready) << "the place never ended";
+    const Status placed = place.get();
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(placed.error(), "대상 창을 제어할 수 없습니다: no i3 IPC reply in time");
+    EXPECT_EQ(peer.received(kCommand), sent + 3) << "each was asked for once";
     EXPECT_EQ(d->frame(500), at) << "the copy stands while the peer holds";
   }
 }
