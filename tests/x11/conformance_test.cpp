@@ -49,6 +49,11 @@ std::optional<platform::WindowDiagnosis> diagnosed(pid_t pid, const std::string&
   return std::nullopt;
 }
 
+bool front_most(std::int64_t hwnd) {
+  const std::vector<WinInfo> list = desktop().windows();
+  return !list.empty() && list.front().hwnd == hwnd;
+}
+
 std::optional<Exclusion> reason(std::int64_t hwnd) {
   for (const auto& d : desktop().diagnose())
     if (d.hwnd == hwnd) return d.reason;
@@ -181,7 +186,7 @@ TEST_F(Conformance, PlacesKeepAndFillFollowsWhileMinimisedAndMinimisesOthersQuie
         return r == Rect{at.x, platform::top_below(at), own->w, own->h};
       },
       "keep");
-  EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == wa.hwnd; }))
+  EXPECT_TRUE(wait_until([&] { return front_most(wa.hwnd); }))
       << "the activated window is not the front-most";
   EXPECT_EQ(log_lines(from, "place "), std::vector<std::string>{});
 
@@ -195,7 +200,7 @@ TEST_F(Conformance, PlacesKeepAndFillFollowsWhileMinimisedAndMinimisesOthersQuie
         return r == Rect{at.x, top, at.w, bottom - top};
       },
       "fill");
-  EXPECT_TRUE(wait_until([&] { return desktop().windows().front().hwnd == wb.hwnd; }))
+  EXPECT_TRUE(wait_until([&] { return front_most(wb.hwnd); }))
       << "the activated window is not the front-most";
   const std::string b_ = std::to_string(bottom);
   EXPECT_EQ(log_lines(from, "place "),
