@@ -1,6 +1,8 @@
 // The whole program on an i3 IPC peer that stops answering (a fake i3 in the test, named by
 // I3SOCK, on the X test display): while it holds silent, the bar's page still gets its answers,
 // the window list and frames among them, and a close that reaches the peer ends at its deadline.
+// The window is a Wayland one (sway's con 5, no X id): an X window is asked to close only once
+// the X server says it takes WM_DELETE_WINDOW.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,10 +28,10 @@ const std::string kAskWhileSilent = R"JS(
   }
   report('listed', true);
   while (!(await lumbrex.invoke('get_registered')).includes('silent')) await pause();
-  const closing = lumbrex.invoke('close_window', { hwnd: 500 });
+  const closing = lumbrex.invoke('close_window', { hwnd: 4294967301 });
   report('version', await lumbrex.invoke('app_version'));
   report('list', (await lumbrex.invoke('list_windows')).map((w) => w.title));
-  report('rect', await lumbrex.invoke('get_window_rect', { hwnd: 500 }));
+  report('rect', await lumbrex.invoke('get_window_rect', { hwnd: 4294967301 }));
   await settle('close', closing);
 )JS";
 
@@ -37,9 +39,9 @@ TEST(SilentI3Peer, TheBarsKeepAnsweringWhileThePeerHoldsSilent) {
   testing::FakeI3 peer;
   peer.answer(4, R"({"id":1,"type":"root","nodes":[{"id":2,"type":"output","name":"fake","nodes":[
       {"id":3,"type":"workspace","name":"1","nodes":[{"id":5,"type":"con","name":"held",
-      "window":500,"pid":)" +
+      "app_id":"held","nodes":[],"pid":)" +
                      std::to_string(getpid()) +
-                     R"(,"window_properties":{"class":"Held"},
+                     R"(,
       "rect":{"x":10,"y":20,"width":400,"height":300}}]}]}]})");
   TempHome home;
   AppProcess app(home);
@@ -66,7 +68,7 @@ TEST(SilentI3Peer, TheBarsKeepAnsweringWhileThePeerHoldsSilent) {
   EXPECT_EQ((*rect)["ok"], json::parse(R"({"x":10,"y":20,"w":400,"h":300})")) << rect->dump();
   auto close = app.wait_for_report("close");
   ASSERT_TRUE(close);
-  EXPECT_EQ((*close)["error"], "no i3 IPC reply in time") << close->dump();
+  EXPECT_EQ((*close)["error"], "창을 닫지 못했습니다") << close->dump();
   EXPECT_GE(peer.received(0), 1) << "the close reached the peer";
   peer.silence(false);
 

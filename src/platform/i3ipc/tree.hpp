@@ -26,6 +26,12 @@ struct Con {
   bool visible = false;     // on a workspace shown on its output (the scratchpad is not)
   bool sticky = false;
   std::string border;  // "normal", "pixel", "none"
+  // An ordinary window by its X type (normal or dialog) as the tree names it (i3 beside the
+  // window, sway among its window_properties); unknown or absent (a Wayland window) counts as
+  // normal, as on X11.
+  bool normal_type = true;
+  // _NET_WM_STATE_ABOVE or _BELOW, which the tree does not tell: read over X for an X window.
+  bool kept_above_or_below = false;
   std::string workspace;
   std::string output;
 };
@@ -35,10 +41,6 @@ struct Con {
 inline constexpr std::int64_t kConIdBase = std::int64_t{1} << 32;
 std::int64_t hwnd_of(const Con& c);
 
-// The facts the list's rules ask of a window. A window in the scratchpad is minimised, not on
-// another workspace.
-SeenWindow seen_of(const Con& c);
-
 // Every window of the tree, front-most first: the workspaces' floating windows before their tiled
 // ones, each in the focus order i3 keeps; visible workspaces first, the scratchpad last.
 // visible_workspaces: the names GET_WORKSPACES marks visible.
@@ -47,6 +49,14 @@ std::vector<Con> windows_of(const nlohmann::json& tree,
 
 // The names of the visible workspaces of a GET_WORKSPACES reply.
 std::vector<std::string> visible_workspaces(const nlohmann::json& workspaces);
+
+// The facts the list's rules ask of a window. A window in the scratchpad is minimised, not on
+// another workspace.
+SeenWindow seen_of(const Con& c);
+
+// The X id of the window a window event tells was made or closed: whatever was known of that id
+// belonged to another window. none for other events and for Wayland windows.
+std::optional<std::uint32_t> renewed_window(const nlohmann::json& event);
 
 // The con a window number names, in windows.
 const Con* find_con(const std::vector<Con>& windows, std::int64_t hwnd);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/failure_texts.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform {
@@ -30,8 +31,7 @@ Target target_from(const X11& x, const DesktopFacts& d, const WindowFacts& f) {
   t.maximized = f.has_state(e->_NET_WM_STATE_MAXIMIZED_VERT) ||
                 f.has_state(e->_NET_WM_STATE_MAXIMIZED_HORZ) ||
                 f.has_state(e->_NET_WM_STATE_FULLSCREEN);
-  t.deletable = std::find(f.protocols.begin(), f.protocols.end(), x.icccm().WM_DELETE_WINDOW) !=
-                f.protocols.end();
+  t.deletable = takes_delete(x, f);
   return t;
 }
 
@@ -139,8 +139,20 @@ void activate(const X11& x, const Target& t) {
   x.flush();
 }
 
+bool takes_delete(const X11& x, const WindowFacts& f) {
+  return std::find(f.protocols.begin(), f.protocols.end(), x.icccm().WM_DELETE_WINDOW) !=
+         f.protocols.end();
+}
+
+std::optional<bool> takes_delete(const X11& x, xcb_window_t id) {
+  xcb_window_t one[] = {id};
+  const WindowFacts f = read_windows(x, one, {.wm_state = true}).front();
+  if (!f.exists) return std::nullopt;
+  return takes_delete(x, f);
+}
+
 Status request_close(const X11& x, const Target& t) {
-  if (!t.deletable) return fail(_("창을 닫지 못했습니다"));
+  if (!t.deletable) return fail(_(kCloseFailed));
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
@@ -153,9 +165,9 @@ Status request_close(const X11& x, const Target& t) {
                                        reinterpret_cast<const char*>(&ev));
   if (xcb_generic_error_t* err = xcb_request_check(x.conn(), cookie)) {
     std::free(err);
-    return fail(_("창을 닫지 못했습니다"));
+    return fail(_(kCloseFailed));
   }
-  if (x.broken()) return fail(_("창을 닫지 못했습니다"));
+  if (x.broken()) return fail(_(kCloseFailed));
   return ok();
 }
 
