@@ -8,10 +8,12 @@
 #include <string>
 
 #include "desktop_frames.hpp"
+#include "platform/desktop.hpp"
 #include "platform/types.hpp"
 #include "runtime/main_thread.hpp"
 #include "spawned.hpp"
 #include "wait.hpp"
+#include "x11_testwin.hpp"
 
 namespace lumbrex::platform {
 
@@ -29,6 +31,24 @@ inline constexpr int kStep = 20;
 // under the bar's bottom edge.
 inline bool at_corner_below(const Rect& r, const Rect& bar) {
   return r.x == bar.x && r.y == bar.y + bar.h - 2;
+}
+
+// A close is a request: an XWayland window that does not take part in WM_DELETE_WINDOW (which
+// the compositor would answer with a kill) is refused and stays, and one that does closes. The
+// polite window closes after the refusal: a kill sent before it would have ended the other by
+// then.
+inline void close_is_a_request() {
+  Spawned rude({testing::testwin_path().string(), "--title", "rude", "--no-delete"});
+  Spawned polite({testing::testwin_path().string(), "--title", "polite"});
+  std::optional<WinInfo> r, p;
+  ASSERT_TRUE(wait_until(
+      [&] { return (r = listed("testwin", "rude")) && (p = listed("testwin", "polite")); }, 30s));
+  const Status refused = desktop().request_close(r->hwnd);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "창을 닫지 못했습니다");
+  ASSERT_TRUE(desktop().request_close(p->hwnd));
+  ASSERT_TRUE(wait_until([&] { return !listed("testwin", "polite"); }, 20s));
+  EXPECT_TRUE(listed("testwin", "rude")) << "the window without WM_DELETE_WINDOW was killed";
 }
 
 class CompositorDesktop : public ::testing::Test {

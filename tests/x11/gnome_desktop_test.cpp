@@ -230,6 +230,11 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   EXPECT_EQ(place.error(), "대상 창이 이미 닫혔습니다");
 }
 
+TEST_F(GnomeDesktop, AWindowThatCannotBeAskedToCloseIsRefusedNotKilled) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  close_is_a_request();
+}
+
 TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
   if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   // Dropped at once, before or after its loop began: the thread ends either way.
@@ -312,19 +317,28 @@ TEST_F(GnomeDesktop, AnotherHolderOfTheNameIsNeverSpokenToAndTheListIsUnknownMea
   if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   ASSERT_EQ(desktop().name(), "gnome-shell");
   Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "kept", "-e", "sleep", "600"});
-  ASSERT_TRUE(wait_until([&] { return listed("xterm").has_value(); }, 30s));
+  std::optional<WinInfo> x;
+  ASSERT_TRUE(wait_until([&] { return (x = listed("xterm")).has_value(); }, 30s));
+  // A close meanwhile finds no window, in words: the bus's error is no text for the pages.
+  auto close_finds_none = [&] {
+    const Status closed = desktop().request_close(x->hwnd);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error(), "대상 창을 찾을 수 없습니다");
+  };
 
   Connection other = stranger();
   ASSERT_TRUE(other);
   ASSERT_TRUE(set_extension(other.get(), false));
   ASSERT_TRUE(wait_until([&] { return !desktop().controllable(); }, 20s));
   EXPECT_FALSE(desktop().checked_windows().ok()) << "a list the shell did not give is no list";
+  close_finds_none();
 
   Squatter squatter(other.get());
   ASSERT_TRUE(squatter.owns);
   EXPECT_FALSE(desktop().checked_windows().ok());
   EXPECT_FALSE(desktop().frame(gnome::kShellIdBase + 1));
   EXPECT_FALSE(desktop().controllable());
+  close_finds_none();
   EXPECT_EQ(squatter.calls, 0);
 
   // The extension comes back behind the squatter in the name's queue, and takes it when it goes.

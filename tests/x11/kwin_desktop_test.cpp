@@ -227,6 +227,8 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   EXPECT_FALSE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
 }
 
+TEST_F(KWinDesktop, AWindowThatCannotBeAskedToCloseIsRefusedNotKilled) { close_is_a_request(); }
+
 // A watcher that stopped reporting (unloaded here; one whose report failed waits for an answer
 // that never comes, the same silence) is loaded again: a window opened after it is listed.
 TEST_F(KWinDesktop, AWatcherThatStoppedReportingIsLoadedAgain) {

@@ -22,6 +22,7 @@
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
+#include "platform/x11/close_protocol.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform::gnome {
@@ -166,8 +167,20 @@ class GnomeDesktop final : public Desktop {
     return move_to(hwnd, place, "the window is gone");
   }
 
+  // The window, or the extension that knows it, not there is a window not found; anything else
+  // that kept it open, a close that failed.
   Status request_close(std::int64_t hwnd) override {
-    return act("Close", hwnd, _(kWindowNotFound));
+    auto id = resolve(hwnd);
+    if (!id) return fail(_(kWindowNotFound));
+    Reply got;
+    auto w = fetch(*id, got);
+    if (!got) return fail(close_refusal_text(got.error_name, got.away));
+    if (!w || (w->xwayland && !asks_to_close(w->xid))) return fail(_(kCloseFailed));
+    Reply r = bus_->call("Close", id_arg(*id), "()");
+    if (r) return ok();
+    logger::log_line("WARN",
+                     "GNOME Shell Close " + num(hwnd) + ": " + r.error_name + " " + r.error);
+    return fail(close_refusal_text(r.error_name, r.away));
   }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
@@ -285,9 +298,17 @@ class GnomeDesktop final : public Desktop {
   Result<ShellWindow> window_or(std::int64_t hwnd, const std::string& gone_text) {
     auto id = resolve(hwnd);
     if (!id) return fail(gone_text);
-    Reply r = bus_->call("GetWindow", id_arg(*id), "(a{sv})");
+    Reply r;
+    auto w = fetch(*id, r);
     if (!r) return fail(refusal_text(r.error_name, r.error, gone_text));
-    GVariant* dict = g_variant_get_child_value(r.value.get(), 0);
+    return w;
+  }
+
+  // The shell's record of one window, read now; reply keeps the call's answer.
+  Result<ShellWindow> fetch(std::uint64_t id, Reply& reply) {
+    reply = bus_->call("GetWindow", id_arg(id), "(a{sv})");
+    if (!reply) return fail(reply.error);
+    GVariant* dict = g_variant_get_child_value(reply.value.get(), 0);
     auto w = window_from(dict);
     g_variant_unref(dict);
     if (w) remember(*w);

@@ -123,12 +123,19 @@ std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid) 
   return std::nullopt;
 }
 
+namespace {
+constexpr const char* kNoSuchWindow = "io.github.lumbrex.Shell.Error.NoSuchWindow";
+}  // namespace
+
 std::string refusal_text(const std::string& error_name, const std::string& message,
                          const std::string& gone_text) {
-  const std::string prefix = "io.github.lumbrex.Shell.Error.";
-  if (error_name == prefix + "NoSuchWindow") return gone_text;
+  if (error_name == kNoSuchWindow) return gone_text;
   std::string why = message.empty() ? error_name : message;
   return not_controllable(why);
+}
+
+std::string close_refusal_text(const std::string& error_name, bool away) {
+  return away || error_name == kNoSuchWindow ? _(kWindowNotFound) : _(kCloseFailed);
 }
 
 }  // namespace lumbrex::platform::gnome

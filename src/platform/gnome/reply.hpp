@@ -55,4 +55,8 @@ std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid);
 std::string refusal_text(const std::string& error_name, const std::string& message,
                          const std::string& gone_text);
 
+// The text for a close that was not carried out: the window, or the extension that knows it
+// (away), is not there; anything else kept the window open.
+std::string close_refusal_text(const std::string& error_name, bool away);
+
 }  // namespace lumbrex::platform::gnome

@@ -23,6 +23,7 @@
 #include "platform/placement.hpp"
 #include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
+#include "platform/x11/close_protocol.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform::kwin {
@@ -45,10 +46,18 @@ constexpr auto kChangeGap = 16ms;
 
 Json rect_json(const Rect& r) { return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
 
-// What the pages show for what KWin refused, by the script's code.
-std::string refusal_text(const std::string& code) {
-  if (code == "gone") return _(kWindowGone);
-  return not_controllable("KWin " + code);
+// What the pages are told when an operation fails: gone when KWin no longer has the window;
+// failed for anything else KWin did not do, or, when it has none, that the window cannot be
+// controlled and why.
+struct FailureTexts {
+  const char* gone = kWindowGone;
+  const char* failed = nullptr;
+};
+
+std::string failure_text(const FailureTexts& texts, const std::string& code,
+                         const std::string& why) {
+  if (code == "gone") return _(texts.gone);
+  return texts.failed ? _(texts.failed) : not_controllable(why);
 }
 
 // Whether frame is at want: its corner exactly, its size less at most a program's size step.
@@ -201,20 +210,21 @@ class KWinDesktop final : public Desktop {
   Status request_close(std::int64_t hwnd) override {
     auto w = find(hwnd);
     if (!w) return fail(_(kWindowNotFound));
-    auto answer = act({{"op", "close"}, {"id", w->uuid}});
+    if (w->x11_id && !asks_to_close(w->x11_id)) return fail(_(kCloseFailed));
+    auto answer = act({{"op", "close"}, {"id", w->uuid}}, {kWindowNotFound, kCloseFailed});
     if (!answer) return fail(answer.error());
     return ok();
   }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
+  // Silent, as on X11: a window KWin would not minimise stays as it is.
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
     Json ids = Json::array();
     for (std::int64_t h : hwnds)
       if (auto w = find(h)) ids.push_back(w->uuid);
     if (ids.empty()) return;
-    auto answer = act({{"op", "minimize"}, {"ids", ids}});
-    if (!answer) logger::log_line("WARN", "minimize: " + answer.error());
+    (void)act({{"op", "minimize"}, {"ids", ids}}, {}, Logged::no);
   }
 
   std::vector<ScreenInfo> screens() override {
@@ -300,7 +310,8 @@ class KWinDesktop final : public Desktop {
   // KWin numbers a script by how many it has loaded, so of two loaded at once one can get a
   // number still held by one on its way out, and its run reaches that one instead (seen: an
   // operation KWin never answered).
-  Result<Answer> act(Json args) {
+  enum class Logged { yes, no };
+  Result<Answer> act(Json args, const FailureTexts& texts = {}, Logged logged = Logged::yes) {
     std::lock_guard one_at_a_time(act_mu_);
     std::uint64_t token = 0;
     {
@@ -324,11 +335,12 @@ class KWinDesktop final : public Desktop {
     }
     if (ran) bus_->unload(plugin);
     if (file) remove_act_file(*file);
-    if (!ran) return fail(not_controllable(ran.error()));
-    if (!answer) return fail(not_controllable("KWin did not answer"));
+    if (!ran) return fail(failure_text(texts, "", ran.error()));
+    if (!answer) return fail(failure_text(texts, "", "KWin did not answer"));
     if (answer->error) {
-      logger::log_line("WARN", "KWin refused " + args.value("op", "") + ": " + *answer->error);
-      return fail(refusal_text(*answer->error));
+      if (logged == Logged::yes)
+        logger::log_line("WARN", "KWin refused " + args.value("op", "") + ": " + *answer->error);
+      return fail(failure_text(texts, *answer->error, "KWin " + *answer->error));
     }
     return *answer;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/failure_texts.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform {
@@ -140,7 +141,7 @@ void activate(const X11& x, const Target& t) {
 }
 
 Status request_close(const X11& x, const Target& t) {
-  if (!t.deletable) return fail(_("창을 닫지 못했습니다"));
+  if (!t.deletable) return fail(_(kCloseFailed));
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
@@ -153,9 +154,9 @@ Status request_close(const X11& x, const Target& t) {
                                        reinterpret_cast<const char*>(&ev));
   if (xcb_generic_error_t* err = xcb_request_check(x.conn(), cookie)) {
     std::free(err);
-    return fail(_("창을 닫지 못했습니다"));
+    return fail(_(kCloseFailed));
   }
-  if (x.broken()) return fail(_("창을 닫지 못했습니다"));
+  if (x.broken()) return fail(_(kCloseFailed));
   return ok();
 }
 
