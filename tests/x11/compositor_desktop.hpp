@@ -3,11 +3,18 @@
 // with-gnome-shell): the list by owner, and frames awaited as the compositor reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "desktop_frames.hpp"
+#include "logger/log.hpp"
+#include "logger/paths.hpp"
 #include "platform/desktop.hpp"
 #include "platform/types.hpp"
 #include "runtime/main_thread.hpp"
@@ -31,6 +38,22 @@ inline constexpr int kStep = 20;
 // under the bar's bottom edge.
 inline bool at_corner_below(const Rect& r, const Rect& bar) {
   return r.x == bar.x && r.y == bar.y + bar.h - 2;
+}
+
+// Every log line written so far: the runner gives each run a home of its own.
+inline std::string whole_log() {
+  logger::flush_for(5s);
+  std::vector<std::filesystem::path> days;  // one file per day; their names sort by date
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(logger::log_dir(), ec))
+    days.push_back(e.path());
+  std::sort(days.begin(), days.end());
+  std::string all;
+  for (const auto& day : days) {
+    std::ifstream in(day, std::ios::binary);
+    all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
 }
 
 // A close is a request: an XWayland window that does not take part in WM_DELETE_WINDOW (which

@@ -235,6 +235,18 @@ TEST_F(GnomeDesktop, AWindowThatCannotBeAskedToCloseIsRefusedNotKilled) {
   close_is_a_request();
 }
 
+// As on X11, minimising the others says nothing, though one of them went meanwhile.
+TEST_F(GnomeDesktop, MinimisingTheOthersLogsNothing) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "other", "-e", "sleep", "600"});
+  std::optional<WinInfo> x;
+  ASSERT_TRUE(wait_until([&] { return (x = listed("xterm", "other")).has_value(); }, 30s));
+  const std::size_t mark = whole_log().size();
+  desktop().minimize_all({*gnome::hwnd_of(0xfffffff0u), x->hwnd});
+  ASSERT_TRUE(wait_until([&] { return !listed("xterm", "other"); }, 20s)) << "not minimised";
+  EXPECT_EQ(whole_log().substr(mark), "");
+}
+
 TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
   if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   // Dropped at once, before or after its loop began: the thread ends either way.

@@ -185,10 +185,10 @@ class GnomeDesktop final : public Desktop {
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
+  // Silent, as on X11: a window the shell would not minimise, or that went, stays as it is.
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
     for (std::int64_t h : hwnds)
-      if (Status s = act("Minimize", h, _(kWindowGone)); !s)
-        logger::log_line("WARN", "minimise " + num(h) + ": " + s.error());
+      if (auto id = resolve(h)) (void)bus_->call("Minimize", id_arg(*id), "()");
   }
 
   // From the copy, like the windows: it may be asked on the main thread.
