@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +43,7 @@ namespace lumbrex::platform {
 namespace {
 
 constexpr Rect kBar{100, 60, 900, 36};
+constexpr Rect kFollowed{200, 150, 800, 36};
 
 #define ASSERT_OK(status)                             \
   do {                                                \
@@ -185,6 +187,11 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
                r.y + r.h > bottom - kStep;
       },
       "fill");
+  // Where the fill came to is logged as on every desktop.
+  EXPECT_TRUE(std::regex_search(
+      whole_log(), std::regex(R"(\[INFO\] place fill target_bottom=)" + std::to_string(bottom) +
+                              R"( actual=\(x-?\d+ y-?\d+ w\d+ h\d+\) bottom=\d+\n)")))
+      << whole_log();
 
   // Follow: the bar moved low, both go with it, though their bottoms now pass the screen's
   // (Mutter keeps a window fully on screen unless told the move is the user's).
@@ -209,8 +216,10 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   for (const auto& d : desktop().diagnose())
     said = said || (d.hwnd == wl->hwnd && d.reason == Exclusion::minimised);
   EXPECT_TRUE(said) << "the diagnosis names the minimised window";
-  // Following leaves a minimised window where it is.
-  ASSERT_OK(desktop().place_below(wl->hwnd, kBar, false, "keep", "left"));
+  // Following moves a minimised window, which stays minimised.
+  ASSERT_OK(desktop().place_below(wl->hwnd, kFollowed, false, "keep", "left"));
+  frame_is(
+      wl->hwnd, [&](const Rect& r) { return at_corner_below(r, kFollowed); }, "followed hidden");
   EXPECT_FALSE(listed("gtkwin"));
   ASSERT_OK(desktop().place_below(wl->hwnd, kBar, true, "keep", "left"));
   ASSERT_TRUE(wait_until([&] { return listed("gtkwin").has_value(); }, 20s)) << "not back";

@@ -164,6 +164,12 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   ASSERT_TRUE(wait_until([&] { return reason(native->hwnd) == Exclusion::minimised; }, 20s));
   EXPECT_FALSE(listed("gedit"));
   EXPECT_TRUE(listed("xterm")) << "the other window was minimised too";
+  // Following moves it all the same, and it stays minimised.
+  const Rect followed{200, 150, 800, 36};
+  ASSERT_TRUE(desktop().place_below(native->hwnd, followed, false, "keep", "left"));
+  frame_is(
+      native->hwnd, [&](const Rect& r) { return at_corner_below(r, followed); }, "followed hidden");
+  EXPECT_EQ(reason(native->hwnd), Exclusion::minimised);
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
   ASSERT_TRUE(wait_until([&] { return listed("gedit").has_value(); }, 20s)) << "not back";
 

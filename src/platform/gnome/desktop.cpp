@@ -134,9 +134,9 @@ class GnomeDesktop final : public Desktop {
                      const std::string& size_mode, const std::string& align) override {
     auto found = window_or(target, _(kWindowGone));
     if (!found) return fail(found.error());
+    // A minimised window that only follows the bar stays hidden, and is moved all the same: it is
+    // in place when it comes back.
     const ShellWindow w = *found;
-    // A minimised window that only follows the bar stays hidden where it is.
-    if (w.minimized && !activate) return ok();
     const bool fill = size_mode_from(size_mode) == SizeMode::fill;
     const Rect want = fill ? content_region(bar)
                            : Rect{keep_x(bar, w.frame.w, align_from(align)), top_below(bar),
@@ -149,17 +149,14 @@ class GnomeDesktop final : public Desktop {
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
+    // A frame that cannot be read back is no reason to fail a window that was placed: the clamp
+    // is skipped, as on X11.
     const int target_bottom = want.y + want.h;
     auto read = window_or(target, _(kWindowGone));
-    if (!read) return fail(read.error());
+    if (!read) return ok();
     const Rect now = read->frame;
-    logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) +
-                                 " actual=" + rect_text(now) + " bottom=" + num(now.y + now.h));
-    if (auto nh = overshoot_height(target_bottom, now)) {
-      logger::log_line("INFO", "place fill clamp: " + num(now.y + now.h) + " > " +
-                                   num(target_bottom) + " -> h=" + num(*nh));
+    if (auto nh = fill_clamp(target_bottom, now))
       return move_to(target, Rect{now.x, now.y, now.w, *nh}, _(kWindowGone));
-    }
     return ok();
   }
 
@@ -340,8 +337,9 @@ class GnomeDesktop final : public Desktop {
     const auto deadline = Clock::now() + kSettleLimit;
     std::optional<Rect> now;
     for (;;) {
+      // The shell took the move; a frame it cannot tell now leaves nothing to wait for.
       auto w = window_or(hwnd, gone_text);
-      if (!w) return fail(w.error());
+      if (!w) return ok();
       now = w->frame;
       if (now->x == want.x && now->y == want.y && std::abs(now->w - want.w) < kSizeStep &&
           std::abs(now->h - want.h) < kSizeStep)

@@ -182,8 +182,8 @@ class KWinDesktop final : public Desktop {
                      const std::string& size_mode, const std::string& align) override {
     auto w = find(target);
     if (!w) return fail(_(kWindowGone));
-    // A minimised window that only follows the bar stays hidden where it is.
-    if (w->minimized && !activate) return ok();
+    // A minimised window that only follows the bar stays hidden, and is moved all the same: it is
+    // in place when it comes back.
     const bool fill = size_mode_from(size_mode) == SizeMode::fill;
     const Rect want = fill ? content_region(bar)
                            : Rect{keep_x(bar, w->frame.w, align_from(align)), top_below(bar),
@@ -192,9 +192,11 @@ class KWinDesktop final : public Desktop {
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
+    // A frame that cannot be read back is no reason to fail a window that was placed: the clamp
+    // is skipped, as on X11.
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
-    if (!now) return fail(_(kWindowGone));
+    if (!now) return ok();
     if (auto nh = fill_clamp(target_bottom, *now)) {
       return place(*w, {now->x, now->y, now->w, *nh}, false);
     }
