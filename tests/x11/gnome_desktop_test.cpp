@@ -38,6 +38,8 @@
 #include "scoped_env.hpp"
 #include "spawned.hpp"
 #include "wait.hpp"
+#include "x11_probe.hpp"
+#include "x11_testwin.hpp"
 
 namespace lumbrex::platform {
 namespace {
@@ -242,6 +244,33 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
 TEST_F(GnomeDesktop, AWindowThatCannotBeAskedToCloseIsRefusedNotKilled) {
   if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   close_is_a_request();
+}
+
+// A window kept above the others (a clock, a player) or below them is no tab. The user sets
+// it once the window shows (Mutter may pass over a state a window asks for as it maps).
+TEST_F(GnomeDesktop, WindowsKeptAboveOrBelowAreNotListed) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  lumbrex::testing::TestWin above({"--title", "above"}), below({"--title", "below"}),
+      plain({"--title", "plain"});
+  ASSERT_TRUE(above.ok() && below.ok() && plain.ok());
+  ASSERT_TRUE(
+      wait_until([&] { return listed("testwin", "above") && listed("testwin", "below"); }, 30s));
+  lumbrex::testing::Probe probe;
+  probe.add_state(above.id(), "_NET_WM_STATE_ABOVE");
+  probe.add_state(below.id(), "_NET_WM_STATE_BELOW");
+  auto reason = [](const std::string& title) -> std::optional<Exclusion> {
+    for (const auto& d : desktop().diagnose())
+      if (d.title == title) return d.reason;
+    return Exclusion::gone;
+  };
+  const auto kept = Exclusion::kept_above_or_below;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return !listed("testwin", "above") && !listed("testwin", "below") &&
+               reason("above") == kept && reason("below") == kept;
+      },
+      20s));
+  EXPECT_TRUE(listed("testwin", "plain"));
 }
 
 // As on X11, minimising the others says nothing, though one of them went meanwhile.

@@ -69,6 +69,7 @@ Result<ShellWindow> window_from(GVariant* dict) {
   w.on_active_workspace =
       flag_of(dict, "on_active_workspace") || flag_of(dict, "on_all_workspaces");
   w.window_type = text_of(dict, "window_type");
+  w.kept_above_or_below = flag_of(dict, "kept_above") || flag_of(dict, "kept_below");
   w.xwayland = flag_of(dict, "xwayland");
   guint32 xid = 0;
   if (g_variant_lookup(dict, "xid", "u", &xid)) w.xid = xid;
@@ -115,6 +116,7 @@ Result<std::vector<ScreenInfo>> screens_from(GVariant* reply) {
 std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid) {
   if (w.minimized) return Exclusion::minimised;
   if (!w.on_active_workspace) return Exclusion::other_desktop;
+  if (w.kept_above_or_below) return Exclusion::kept_above_or_below;
   if (w.window_type != "normal" && w.window_type != "dialog" && w.window_type != "modal_dialog")
     return Exclusion::not_normal_type;
   if (w.frame.w < 2 || w.frame.h < 2) return Exclusion::too_small;

@@ -34,6 +34,7 @@ struct ShellWindow {
   bool minimized = false;
   bool on_active_workspace = false;  // on the workspace shown now, or on all of them
   std::string window_type;           // "normal", "dialog", "dock", ...
+  bool kept_above_or_below = false;  // the user keeps it above or below the others
   bool xwayland = false;
   std::uint32_t xid = 0;  // the X id of an XWayland window, else 0
 };
