@@ -92,7 +92,8 @@ Result<std::vector<ShellWindow>> windows_from(GVariant* reply) {
 
 Result<std::vector<ScreenInfo>> screens_from(GVariant* reply) {
   if (!is_dicts(reply)) return fail("the work areas are no (aa{sv})");
-  std::vector<ScreenInfo> primary, others;
+  std::vector<ScreenInfo> out;
+  std::optional<std::uint32_t> primary;
   GVariant* list = g_variant_get_child_value(reply, 0);
   const gsize n = g_variant_n_children(list);
   for (gsize i = 0; i < n; ++i) {
@@ -101,16 +102,15 @@ Result<std::vector<ScreenInfo>> screens_from(GVariant* reply) {
     auto work = rect_of(dict, "work_x", "work_y", "work_width", "work_height");
     auto index = int_of(dict, "index");
     if (frame && work && index && frame->w > 0 && frame->h > 0) {
-      auto info = screen_info(static_cast<std::uint32_t>(*index),
-                              Box{frame->x, frame->y, frame->w, frame->h},
-                              Box{work->x, work->y, work->w, work->h});
-      (flag_of(dict, "primary") ? primary : others).push_back(info);
+      const auto id = static_cast<std::uint32_t>(*index);
+      out.push_back(screen_info(id, Box{frame->x, frame->y, frame->w, frame->h},
+                                Box{work->x, work->y, work->w, work->h}));
+      if (flag_of(dict, "primary") && !primary) primary = id;
     }
     g_variant_unref(dict);
   }
   g_variant_unref(list);
-  primary.insert(primary.end(), others.begin(), others.end());
-  return primary;
+  return primary_first(std::move(out), primary);
 }
 
 std::optional<Exclusion> exclusion(const ShellWindow& w, std::uint32_t own_pid) {

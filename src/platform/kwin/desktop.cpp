@@ -24,6 +24,7 @@
 #include "platform/process_info.hpp"
 #include "platform/reserve_rules.hpp"
 #include "platform/x11/close_protocol.hpp"
+#include "platform/x11/primary_monitor.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform::kwin {
@@ -393,13 +394,32 @@ class KWinDesktop final : public Desktop {
       logger::log_line("WARN", "KWin script report: " + report.error());
       return;
     }
+    // The primary first, as on every desktop; Plasma 5.27's scripts cannot tell it, XWayland
+    // can. Asked only when the screens changed: reports come with every move.
+    std::optional<std::vector<ScreenInfo>> ordered;
+    {
+      std::lock_guard lock(mu_);
+      if (report->screens == reported_screens_ && report->primary == reported_primary_)
+        ordered = screens_;
+    }
+    if (!ordered) {
+      std::optional<std::uint32_t> primary = report->primary;
+      if (!primary)
+        if (auto frame = primary_monitor())
+          for (const ScreenInfo& s : report->screens)
+            if (s.x == frame->x && s.y == frame->y && s.w == frame->w && s.h == frame->h)
+              primary = s.id;
+      ordered = primary_first(report->screens, primary);
+    }
     {
       std::lock_guard lock(mu_);
       stale_ = false;
       ids_.keep_only(report->windows);
       windows_.clear();
       for (Window& w : report->windows) windows_.emplace_back(ids_.of(w), std::move(w));
-      screens_ = std::move(report->screens);
+      reported_screens_ = std::move(report->screens);
+      reported_primary_ = report->primary;
+      screens_ = std::move(*ordered);
       ++reports_;
     }
     changed_.notify_all();
@@ -475,7 +495,9 @@ class KWinDesktop final : public Desktop {
   std::mutex mu_;
   std::condition_variable changed_;                       // a report, an answer, or the end
   std::vector<std::pair<std::int64_t, Window>> windows_;  // front-most first
-  std::vector<ScreenInfo> screens_;
+  std::vector<ScreenInfo> screens_;                       // the primary first
+  std::vector<ScreenInfo> reported_screens_;  // in KWin's order, as the last report had them
+  std::optional<std::uint32_t> reported_primary_;
   Ids ids_;
   std::uint64_t reports_ = 0;
   Clock::time_point heard_ = Clock::now();        // the watcher's last report, a beat included
