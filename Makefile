@@ -56,10 +56,20 @@ test-js:
 
 # The i3 IPC backend on sway runs inside a headless sway, as a user made for it; the KWin
 # backend inside a headless KWin; the gnome one inside a headless GNOME Shell: with our
-# extension, without it, and with it installed but off.
+# extension, without it, and with it installed but off. The promises every backend keeps
+# (CONFORMANCE) are asked of each desktop in a display or compositor of their own.
+CONFORMANCE := Conformance.*
+
 test-x11:
 	@if [ -x $(BUILD)/x11_tests ]; then \
-		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 && \
+		./scripts/with-display -- $(BUILD)/x11_tests --gtest_brief=1 \
+			--gtest_filter=-'$(CONFORMANCE)' && \
+		for wm in openbox i3; do \
+			./scripts/with-display --wm $$wm -- $(BUILD)/x11_tests --gtest_brief=1 \
+				--gtest_filter='$(CONFORMANCE)' || exit 1; done && \
+		for desktop in with-sway with-kwin with-gnome-shell; do \
+			./scripts/$$desktop -- $(BUILD)/x11_tests --gtest_brief=1 \
+				--gtest_filter='$(CONFORMANCE)' || exit 1; done && \
 		./scripts/with-sway -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='SwayDesktop.*' && \
 		./scripts/with-kwin -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='KWinDesktop.*' && \
 		./scripts/with-gnome-shell -- $(BUILD)/x11_tests --gtest_brief=1 --gtest_filter='GnomeDesktop.*' && \
@@ -119,7 +129,10 @@ test-asan: node_modules/.package-lock.json
 		fuzzers
 	$(SANITIZED) -- $(ASAN_BUILD)/unit_tests --gtest_brief=1
 	$(SANITIZED) -- ./scripts/with-display -- $(ASAN_BUILD)/x11_tests --gtest_brief=1 \
-		--gtest_filter=-Churn.*
+		--gtest_filter=-Churn.*:$(CONFORMANCE)
+	for desktop in with-display with-sway with-kwin with-gnome-shell; do \
+		$(SANITIZED) -- ./scripts/$$desktop -- $(ASAN_BUILD)/x11_tests --gtest_brief=1 \
+			--gtest_filter='$(CONFORMANCE)' || exit 1; done
 	LUMBREX_CHURN_SECONDS=60 $(SANITIZED) --quarantine-mb 16 -- ./scripts/with-display -- \
 		$(ASAN_BUILD)/x11_tests --gtest_brief=1 --gtest_filter=Churn.*
 	$(SANITIZED) -- ./scripts/with-display -- $(ASAN_BUILD)/e2e_tests --gtest_brief=1 \

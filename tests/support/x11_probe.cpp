@@ -104,8 +104,10 @@ bool Probe::has_state(std::int64_t id, const std::string& state) {
 std::int64_t Probe::own_window(const std::string& title, bool announce_pid) {
   xcb_window_t w = xcb_generate_id(c_);
   auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+  // Painted by the server: XWayland shows a window to its compositor only once it has content.
+  const std::uint32_t back = it.data->white_pixel;
   xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 10, 10, 200, 100, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual, 0, nullptr);
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual, XCB_CW_BACK_PIXEL, &back);
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
                       title.size(), title.data());
   const char cls[] = "own\0Own";

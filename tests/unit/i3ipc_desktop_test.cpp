@@ -153,8 +153,12 @@ TEST(I3Desktop, APeerThatStopsAnsweringLeavesTheReadsToTheCopyAndEndsTheOperatio
   for (const bool dribble : {false, true}) {
     SCOPED_TRACE(dribble ? "first byte only" : "silent");
     FakeI3 peer;
+    // And a Wayland window, which is asked to close through the peer whatever it takes.
     peer.answer(kTree, tree_of(window(5, 500, other, "XTerm",
-                                      R"({"x":10,"y":20,"width":400,"height":300})")));
+                                      R"({"x":10,"y":20,"width":400,"height":300})") +
+                               R"(,{"id":7,"type":"con","name":"w7","app_id":"foot","pid":)" +
+                               std::to_string(other) +
+                               R"(,"nodes":[],"rect":{"x":0,"y":0,"width":50,"height":50}})"));
     auto d = open(peer);
     ASSERT_TRUE(d);
     ASSERT_TRUE(followed(peer));
@@ -166,7 +170,7 @@ TEST(I3Desktop, APeerThatStopsAnsweringLeavesTheReadsToTheCopyAndEndsTheOperatio
 
     auto listed = d->checked_windows();
     ASSERT_TRUE(listed) << listed.error();
-    ASSERT_EQ(listed->size(), 1u);
+    ASSERT_EQ(listed->size(), 2u);
     EXPECT_EQ((*listed)[0].hwnd, 500);
     EXPECT_EQ(d->frame(500), at);
     EXPECT_EQ(d->owner(500), other);
@@ -175,11 +179,11 @@ TEST(I3Desktop, APeerThatStopsAnsweringLeavesTheReadsToTheCopyAndEndsTheOperatio
     EXPECT_TRUE(d->controllable());
 
     const int sent = peer.received(kCommand);
-    auto close = std::async(std::launch::async, [&] { return d->request_close(500); });
+    auto close = std::async(std::launch::async, [&] { return d->request_close(kConIdBase + 7); });
     ASSERT_EQ(close.wait_for(60s), std::future_status::ready) << "the close never ended";
     const Status closed = close.get();
     ASSERT_FALSE(closed);
-    EXPECT_EQ(closed.error(), "no i3 IPC reply in time");
+    EXPECT_EQ(closed.error(), "창을 닫지 못했습니다");
     auto minimise = std::async(std::launch::async, [&] { d->minimize(500); });
     ASSERT_EQ(minimise.wait_for(60s), std::future_status::ready) << "the minimise never ended";
     EXPECT_EQ(peer.received(kCommand), sent + 2) << "each was asked for once";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "platform/i3ipc/commands.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/i3ipc/wire.hpp"
@@ -133,6 +136,49 @@ TEST(I3Tree, OddRepliesGiveWhatTheyCan) {
   EXPECT_FALSE(odd[0].pid);
   EXPECT_EQ(visible_workspaces(json::parse(R"([{"name":"1","visible":true},{"name":"2"},7])")),
             std::vector<std::string>{"1"});
+}
+
+// The X types i3 and sway name (sway for XWayland windows), counted as X11 counts them: a type
+// neither knows, or none (a Wayland window), is an ordinary window.
+TEST(I3Tree, WindowKindsAreCountedAsOnX11) {
+  const std::pair<const char*, std::optional<Exclusion>> cases[] = {
+      {R"("window_type":"normal",)", std::nullopt},
+      {R"("window_type":"dialog",)", std::nullopt},
+      {R"("window_type":"unknown",)", std::nullopt},
+      {R"("window_type":null,)", std::nullopt},
+      {"", std::nullopt},
+      {R"("window_type":"utility",)", Exclusion::not_normal_type},
+      {R"("window_type":"toolbar",)", Exclusion::not_normal_type},
+      {R"("window_type":"splash",)", Exclusion::not_normal_type},
+      {R"("window_type":"popup_menu",)", Exclusion::not_normal_type},
+      {R"("window_properties":{"class":"X","window_type":"utility"},)", Exclusion::not_normal_type},
+      {R"("window_properties":{"window_type":"normal"},)", std::nullopt},
+  };
+  for (const auto& [field, reason] : cases) {
+    const auto all =
+        windows_of(json::parse(std::string(R"({"type":"workspace","name":"1","nodes":[
+        {"id":1,"type":"con","name":"w","window":9,)") +
+                               field + R"("rect":{"x":0,"y":0,"width":50,"height":50}}]})"),
+                   {"1"});
+    ASSERT_EQ(all.size(), 1u) << field;
+    EXPECT_EQ(kind_exclusion(all[0]), reason) << field;
+    Con above = all[0];
+    above.kept_above_or_below = true;
+    EXPECT_EQ(kind_exclusion(above), Exclusion::kept_above_or_below) << "first, as on X11";
+  }
+}
+
+// An X id i3 tells was made or closed is another window's from then on.
+TEST(I3Tree, AWindowMadeOrClosedRenewsItsXId) {
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {R"({"change":"new","container":{"id":1,"window":4194305}})", 4194305u},
+      {R"({"change":"close","container":{"id":1,"window":4194305}})", 4194305u},
+      {R"({"change":"title","container":{"id":1,"window":4194305}})", std::nullopt},
+      {R"({"change":"new","container":{"id":1,"window":null,"app_id":"foot"}})", std::nullopt},
+      {R"({"change":"close","container":"odd"})", std::nullopt},
+      {R"([1,2])", std::nullopt},
+  };
+  for (const auto& [event, id] : cases) EXPECT_EQ(renewed_window(json::parse(event)), id) << event;
 }
 
 TEST(I3Commands, NameTheirWindowAndSayWhetherTheyWorked) {

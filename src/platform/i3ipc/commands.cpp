@@ -9,12 +9,19 @@ namespace {
 
 std::string criteria(std::int64_t con_id) { return "[con_id=" + std::to_string(con_id) + "] "; }
 std::string n(int v) { return std::to_string(v); }
+std::string frame_of(const Rect& f) {
+  return "resize set " + n(f.w) + " px " + n(f.h) + " px, move absolute position " + n(f.x) +
+         " px " + n(f.y) + " px";
+}
 
 }  // namespace
 
 std::string place_command(std::int64_t con_id, const Rect& f) {
-  return criteria(con_id) + "floating enable, resize set " + n(f.w) + " px " + n(f.h) +
-         " px, move absolute position " + n(f.x) + " px " + n(f.y) + " px";
+  return criteria(con_id) + "floating enable, " + frame_of(f);
+}
+
+std::string frame_command(std::int64_t con_id, const Rect& f) {
+  return criteria(con_id) + frame_of(f);
 }
 
 std::string resize_command(std::int64_t con_id, int w, int h) {
@@ -22,8 +29,7 @@ std::string resize_command(std::int64_t con_id, int w, int h) {
 }
 
 std::string bar_command(std::int64_t con_id, const Rect& f) {
-  return criteria(con_id) + "floating enable, sticky enable, border none, resize set " + n(f.w) +
-         " px " + n(f.h) + " px, move absolute position " + n(f.x) + " px " + n(f.y) + " px";
+  return criteria(con_id) + "floating enable, sticky enable, border none, " + frame_of(f);
 }
 
 std::string activate_command(std::int64_t con_id, bool in_scratchpad) {

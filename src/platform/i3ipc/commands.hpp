@@ -15,6 +15,9 @@ namespace lumbrex::platform::i3ipc {
 // size steps. Moved in root coordinates: sway takes a plain position from the workspace's corner,
 // which its gaps move (the docked bar's strip among them); i3 takes both from the root.
 std::string place_command(std::int64_t con_id, const Rect& frame);
+// The frame of a window that stays floating where it is: sway refuses to float a window hidden in
+// the scratchpad again, and moves it there.
+std::string frame_command(std::int64_t con_id, const Rect& frame);
 // The size alone, where it stands.
 std::string resize_command(std::int64_t con_id, int w, int h);
 // Our own bars: floating on every workspace, without a border, at the frame they asked for.

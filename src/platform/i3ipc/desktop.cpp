@@ -18,6 +18,7 @@
 #include "platform/failure_texts.hpp"
 #include "platform/i3ipc/commands.hpp"
 #include "platform/i3ipc/fields.hpp"
+#include "platform/i3ipc/reply.hpp"
 #include "platform/i3ipc/socket.hpp"
 #include "platform/i3ipc/tree.hpp"
 #include "platform/placement.hpp"
@@ -25,6 +26,7 @@
 #include "platform/x11/connection.hpp"
 #include "platform/x11/window_facts.hpp"
 #include "platform/x11/window_model.hpp"
+#include "platform/x11/window_ops.hpp"
 #include "runtime/task_pool.hpp"
 #include "util/i18n.hpp"
 
@@ -162,22 +164,23 @@ class I3Desktop final : public Desktop {
   Status place_below(std::int64_t target, const Rect& bar, bool activate,
                      const std::string& size_mode, const std::string& align) override {
     auto all = copied();
-    if (!all) return fail(all.error());
+    if (!all) return fail(not_controllable(all.error()));
     const Con* found = find_con(*all, target);
     if (!found) return fail(_(kWindowGone));
     const Con c = *found;
-    // A minimised window that only follows the bar stays hidden where it is.
-    if (c.scratchpad && !activate) return ok();
-    {
-      std::lock_guard lock(state_mu_);
-      was_tiled_.try_emplace(target, !c.floating);
-    }
     const bool fill = size_mode_from(size_mode) == SizeMode::fill;
     Rect want;
     if (fill) {
       want = content_region(bar);
     } else {
       want = {keep_x(bar, c.frame.w, align_from(align)), top_below(bar), c.frame.w, c.frame.h};
+    }
+    // A minimised window that only follows the bar stays hidden, at its new place: sway moves it
+    // in the scratchpad; i3 keeps a scratchpad window's frame until it shows it.
+    if (c.scratchpad && !activate) return run(frame_command(c.con_id, want));
+    {
+      std::lock_guard lock(state_mu_);
+      was_tiled_.try_emplace(target, !c.floating);
     }
     std::vector<std::string> commands;
     if (activate && c.scratchpad) commands.push_back(activate_command(c.con_id, true));
@@ -192,11 +195,15 @@ class I3Desktop final : public Desktop {
       (void)holds_at(target, want);
     }
     if (!fill) return ok();
+    // A floating window takes its frame in its own time too (a program with size steps answers
+    // with a size of its own): it is read back once it holds.
+    if (c.floating) (void)holds_at(target, want);
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
-    // edge back when it went past the work area.
+    // edge back when it went past the work area. A frame that cannot be read back is left as
+    // it is.
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
-    if (!now) return fail(_(kWindowGone));
+    if (!now) return ok();
     if (auto nh = fill_clamp(target_bottom, *now)) {
       // i3 resizes a floating window from its top-left corner, which stays where it is.
       return run(resize_command(c.con_id, now->w, *nh));
@@ -246,8 +253,16 @@ class I3Desktop final : public Desktop {
     auto all = copied();
     const Con* c = all ? find_con(*all, hwnd) : nullptr;
     if (!c) return fail(_(kWindowNotFound));
-    // i3 asks the window to close when it can (WM_DELETE_WINDOW, or the Wayland close event).
-    return run(close_command(c->con_id));
+    // i3's kill asks an X window to close only when it takes WM_DELETE_WINDOW, and otherwise
+    // ends its program: such a window is left alone. A Wayland window is always asked.
+    if (c->window) {
+      auto x = x11();
+      const std::optional<bool> asks = x ? takes_delete(*x, *c->window) : std::optional(false);
+      if (!asks) return fail(_(kWindowNotFound));
+      if (!*asks) return fail(_(kCloseFailed));
+    }
+    if (!run(close_command(c->con_id))) return fail(_(kCloseFailed));
+    return ok();
   }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
@@ -346,7 +361,7 @@ class I3Desktop final : public Desktop {
   // what follows an operation (the frame in its reply) reads the copy.
   Status run(const std::string& command) {
     auto reply = ask(Message::run_command, command);
-    if (!reply) return fail(reply.error());
+    if (!reply) return fail(not_controllable(reply.error()));
     const Outcome o = outcome_of(*reply);
     (void)read();
     if (!o.ok) {
@@ -382,7 +397,7 @@ class I3Desktop final : public Desktop {
     Result<std::vector<Con>> all =
         tree ? Result<std::vector<Con>>(windows_of(*tree, visible_workspaces(*workspaces)))
              : fail(tree.error());
-    if (all) fill_pids(*all);
+    if (all) fill_x_facts(*all);
     std::lock_guard lock(copy_mu_);
     copy_.cons = all;
     if (workspaces) copy_.workspaces = std::move(*workspaces);
@@ -396,24 +411,34 @@ class I3Desktop final : public Desktop {
     copy_ = Copy{.cons = fail(why)};
   }
 
-  void fill_pids(std::vector<Con>& all) {
+  // What the tree leaves to the X server for an X window: the pid (i3 names none) and whether
+  // it is kept above or below.
+  void fill_x_facts(std::vector<Con>& all) {
     std::vector<xcb_window_t> ask_x;
     for (const Con& c : all)
-      if (!c.pid && c.window) ask_x.push_back(*c.window);
+      if (c.window) ask_x.push_back(*c.window);
+    std::lock_guard lock(pids_mu_);
+    // Only the windows there now are worth remembering: the server hands the X id of a window
+    // gone to the next client, whose pid is another.
+    const std::unordered_set<xcb_window_t> now(ask_x.begin(), ask_x.end());
+    std::erase_if(pids_, [&](const auto& e) { return !now.contains(e.first); });
     if (ask_x.empty()) return;
     auto x = x11();
     if (!x) return;
-    std::lock_guard lock(pids_mu_);
-    auto facts = read_windows(*x, ask_x, {.owner = true}, &pids_);
-    std::unordered_map<xcb_window_t, std::uint32_t> by_id;
+    const auto facts = read_windows(*x, ask_x, {.kind = true, .owner = true}, &pids_);
+    std::unordered_map<xcb_window_t, const WindowFacts*> by_id;
     for (const WindowFacts& f : facts)
-      if (f.pid) by_id.emplace(f.id, *f.pid);
-    for (Con& c : all)
-      if (!c.pid && c.window)
-        if (auto it = by_id.find(*c.window); it != by_id.end()) c.pid = it->second;
-    // Only the windows there now are worth remembering.
-    const std::unordered_set<xcb_window_t> now(ask_x.begin(), ask_x.end());
-    std::erase_if(pids_, [&](const auto& e) { return !now.contains(e.first); });
+      if (f.exists) by_id.emplace(f.id, &f);
+    const auto* e = x->ewmh();
+    for (Con& c : all) {
+      if (!c.window) continue;
+      auto it = by_id.find(*c.window);
+      if (it == by_id.end()) continue;
+      const WindowFacts& f = *it->second;
+      if (!c.pid) c.pid = f.pid;
+      c.kept_above_or_below =
+          f.has_state(e->_NET_WM_STATE_ABOVE) || f.has_state(e->_NET_WM_STATE_BELOW);
+    }
   }
 
   // The list's rules, first failed rule first, as on X11; the owner's name aside.
@@ -423,6 +448,7 @@ class I3Desktop final : public Desktop {
     if (c.frame.w < 2 || c.frame.h < 2) return Exclusion::too_small;
     if (!c.pid) return Exclusion::no_owner;
     if (*c.pid == static_cast<std::uint32_t>(getpid())) return Exclusion::own_window;
+    if (auto kind = kind_exclusion(c)) return kind;
     return std::nullopt;
   }
 
@@ -531,6 +557,18 @@ class I3Desktop final : public Desktop {
     return moved;
   }
 
+  // The X server hands a closed window's id to the next client: a window made or closed drops
+  // the pid kept for its id, which may meet a new window before the next read.
+  void forget_renewed(const Socket::Frame& f) {
+    if (f.type != kWindowEvent) return;
+    auto event = parse_reply(f.payload);
+    if (!event) return;
+    if (auto id = renewed_window(*event)) {
+      std::lock_guard lock(pids_mu_);
+      pids_.erase(*id);
+    }
+  }
+
   // Coalesced: a burst of events, and the checks and places that follow them, reach the pages
   // at most once a frame.
   void notify() { changes_.changed(); }
@@ -601,15 +639,18 @@ class I3Desktop final : public Desktop {
         break;
       }
       if ((frame->type & kEventBit) == 0) continue;
+      forget_renewed(*frame);
       // One change of the desktop comes as a burst of events (a workspace switch sends
       // several): the ones already waiting are read first.
       bool drained = true;
       while (events_->readable(0)) {
-        if (auto more = events_->next(); !more) {
+        auto more = events_->next();
+        if (!more) {
           why = more.error();
           drained = false;
           break;
         }
+        forget_renewed(*more);
       }
       if (!drained) break;
       keep_own_windows_floating(read(true));

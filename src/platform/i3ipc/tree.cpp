@@ -45,6 +45,13 @@ bool is_window(const Json& n) {
 // parser lets through, and a bound for trees built elsewhere.
 constexpr int kMaxNesting = kMaxDepth / 2;
 
+// i3 and sway name an X window's _NET_WM_WINDOW_TYPE; "unknown" is a type neither knows, which
+// X11 skips too.
+bool normal_type(const std::string& window_type) {
+  return window_type.empty() || window_type == "normal" || window_type == "dialog" ||
+         window_type == "unknown";
+}
+
 Con con_of(const Json& n, const Where& where, const std::string& type) {
   Con c;
   c.con_id = integer(n, "id").value_or(0);
@@ -54,8 +61,12 @@ Con con_of(const Json& n, const Where& where, const std::string& type) {
     c.pid = static_cast<std::uint32_t>(*p);
   c.title = text(n, "name");
   c.app = text(n, "app_id");
-  if (auto props = n.find("window_properties"); c.app.empty() && props != n.end())
-    c.app = text(*props, "class");
+  auto props = n.find("window_properties");
+  if (c.app.empty() && props != n.end()) c.app = text(*props, "class");
+  // i3 names the type beside the window, sway among its X properties.
+  std::string window_type = text(n, "window_type");
+  if (window_type.empty() && props != n.end()) window_type = text(*props, "window_type");
+  c.normal_type = normal_type(window_type);
   c.frame = rect_of(n);
   // i3 counts the title bar into the container's rect (the window sits below it, inside);
   // sway draws it above the rect. The visible frame has it either way.
@@ -185,6 +196,22 @@ const Con* find_con(const std::vector<Con>& windows, std::int64_t hwnd) {
   for (const Con& c : windows)
     if (hwnd_of(c) == hwnd) return &c;
   return nullptr;
+}
+
+std::optional<std::uint32_t> renewed_window(const Json& event) {
+  const std::string change = text(event, "change");
+  if (change != "new" && change != "close") return std::nullopt;
+  auto c = event.is_object() ? event.find("container") : event.end();
+  if (c == event.end() || !c->is_object()) return std::nullopt;
+  if (auto w = integer(*c, "window"); w && *w > 0 && *w <= 0xffffffff)
+    return static_cast<std::uint32_t>(*w);
+  return std::nullopt;
+}
+
+std::optional<Exclusion> kind_exclusion(const Con& c) {
+  if (c.kept_above_or_below) return Exclusion::kept_above_or_below;
+  if (!c.normal_type) return Exclusion::not_normal_type;
+  return std::nullopt;
 }
 
 }  // namespace lumbrex::platform::i3ipc

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exclusion.hpp"
 #include "platform/types.hpp"
 
 namespace lumbrex::platform::i3ipc {
@@ -25,6 +26,12 @@ struct Con {
   bool visible = false;     // on a workspace shown on its output (the scratchpad is not)
   bool sticky = false;
   std::string border;  // "normal", "pixel", "none"
+  // An ordinary window by its X type (normal or dialog) as the tree names it (i3 beside the
+  // window, sway among its window_properties); unknown or absent (a Wayland window) counts as
+  // normal, as on X11.
+  bool normal_type = true;
+  // _NET_WM_STATE_ABOVE or _BELOW, which the tree does not tell: read over X for an X window.
+  bool kept_above_or_below = false;
   std::string workspace;
   std::string output;
 };
@@ -42,6 +49,14 @@ std::vector<Con> windows_of(const nlohmann::json& tree,
 
 // The names of the visible workspaces of a GET_WORKSPACES reply.
 std::vector<std::string> visible_workspaces(const nlohmann::json& workspaces);
+
+// Why an X window is no tab by its kind (kept above or below, then not an ordinary type), as on
+// X11; none for an ordinary one.
+std::optional<Exclusion> kind_exclusion(const Con& c);
+
+// The X id of the window a window event tells was made or closed: whatever was known of that id
+// belonged to another window. none for other events and for Wayland windows.
+std::optional<std::uint32_t> renewed_window(const nlohmann::json& event);
 
 // The con a window number names, in windows.
 const Con* find_con(const std::vector<Con>& windows, std::int64_t hwnd);

@@ -31,8 +31,7 @@ Target target_from(const X11& x, const DesktopFacts& d, const WindowFacts& f) {
   t.maximized = f.has_state(e->_NET_WM_STATE_MAXIMIZED_VERT) ||
                 f.has_state(e->_NET_WM_STATE_MAXIMIZED_HORZ) ||
                 f.has_state(e->_NET_WM_STATE_FULLSCREEN);
-  t.deletable = std::find(f.protocols.begin(), f.protocols.end(), x.icccm().WM_DELETE_WINDOW) !=
-                f.protocols.end();
+  t.deletable = takes_delete(x, f);
   return t;
 }
 
@@ -138,6 +137,18 @@ void activate(const X11& x, const Target& t) {
     xcb_set_input_focus(x.conn(), XCB_INPUT_FOCUS_POINTER_ROOT, t.id, XCB_CURRENT_TIME);
   }
   x.flush();
+}
+
+bool takes_delete(const X11& x, const WindowFacts& f) {
+  return std::find(f.protocols.begin(), f.protocols.end(), x.icccm().WM_DELETE_WINDOW) !=
+         f.protocols.end();
+}
+
+std::optional<bool> takes_delete(const X11& x, xcb_window_t id) {
+  xcb_window_t one[] = {id};
+  const WindowFacts f = read_windows(x, one, {.wm_state = true}).front();
+  if (!f.exists) return std::nullopt;
+  return takes_delete(x, f);
 }
 
 Status request_close(const X11& x, const Target& t) {

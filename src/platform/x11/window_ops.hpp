@@ -47,6 +47,11 @@ void restore(const X11& x, const Target& t);
 void raise(const X11& x, const Target& t);
 void activate(const X11& x, const Target& t);
 
+// Whether the window lists WM_DELETE_WINDOW in WM_PROTOCOLS (f read with wm_state): only such a
+// window can be asked to close. The second reads it; none when the window does not exist.
+bool takes_delete(const X11& x, const WindowFacts& f);
+std::optional<bool> takes_delete(const X11& x, xcb_window_t id);
+
 // Asks the application to close the window (WM_DELETE_WINDOW); never kills it.
 Status request_close(const X11& x, const Target& t);
 
