@@ -454,6 +454,9 @@ class FakeShell {
         "<method name='GetWindow'><arg type='t' direction='in'/>"
         "<arg type='a{sv}' direction='out'/></method>"
         "<method name='WorkAreas'><arg type='aa{sv}' direction='out'/></method>"
+        "<method name='MoveResize'><arg type='t' direction='in'/><arg type='i' direction='in'/>"
+        "<arg type='i' direction='in'/><arg type='i' direction='in'/>"
+        "<arg type='i' direction='in'/></method>"
         "<property name='Version' type='u' access='read'/><signal name='Changed'/>"
         "</interface></node>";
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
@@ -511,6 +514,7 @@ class FakeShell {
   }
   bool ok() const { return c_ != nullptr; }
   std::atomic<int> lists{0}, areas{0};
+  std::atomic<bool> moved{false};
 
  private:
   static GVariant* window(guint64 id, const Rect& r, guint32 xid) {
@@ -557,6 +561,10 @@ class FakeShell {
         }
       }
       answer_one(inv, id);
+    } else if (g_strcmp0(method, "MoveResize") == 0) {
+      // Taken; the window cannot be read from now on.
+      moved = true;
+      g_dbus_method_invocation_return_value(inv, nullptr);
     } else {
       ++areas;
       g_dbus_method_invocation_return_value(
@@ -567,8 +575,8 @@ class FakeShell {
     }
   }
 
-  static void answer_one(GDBusMethodInvocation* inv, guint64 id) {
-    if (id == kXwayland || id == kCollide)
+  void answer_one(GDBusMethodInvocation* inv, guint64 id) {
+    if (!moved && (id == kXwayland || id == kCollide))
       g_dbus_method_invocation_return_value(
           inv, g_variant_new("(@a{sv})", id == kXwayland ? window(id, kXFrame, kCollide)
                                                          : window(id, kNativeFrame, 0)));
@@ -665,6 +673,18 @@ TEST_F(GnomeDesktopOnFakeShell, ABurstOfChangesWhileAReadIsInFlightIsOneMoreRead
   ASSERT_TRUE(wait_until([&] { return !desktop_->controllable(); }, 10s));
   EXPECT_LE(shell_->lists - before, 2) << "reads for a burst of 31 changes";
   EXPECT_GE(told, 1);
+}
+
+// The shell took the move, and the window cannot be read back after it: the place is no failure,
+// as on X11 (which skips the check), and the clamp is skipped.
+TEST_F(GnomeDesktopOnFakeShell, AFrameThatCannotBeReadBackAfterTheMoveFailsNothing) {
+  for (const char* mode : {"keep", "fill"}) {
+    shell_->moved = false;
+    const Status placed =
+        desktop_->place_below(*gnome::hwnd_of(FakeShell::kXwayland), kBar, false, mode, "left");
+    EXPECT_TRUE(placed) << mode << ": " << placed.error();
+    EXPECT_TRUE(shell_->moved) << mode;
+  }
 }
 
 TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold) {
