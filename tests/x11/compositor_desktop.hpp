@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ inline std::string whole_log() {
     all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return all;
+}
+
+// Whether the log says the window was pushed below a strip as every desktop says it.
+inline bool logged_push(std::int64_t hwnd) {
+  return std::regex_search(whole_log(),
+                           std::regex("\\[INFO\\] clamp win=" + std::to_string(hwnd) +
+                                      R"( display=\d+ → \(-?[\d.]+,-?[\d.]+,[\d.]+,[\d.]+\)\n)"));
 }
 
 // A close is a request: an XWayland window that does not take part in WM_DELETE_WINDOW (which

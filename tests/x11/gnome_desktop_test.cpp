@@ -211,6 +211,17 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   frame_is(
       wl->hwnd, [&](const Rect& r) { return r.x == wl_own->x && r.y == wl_own->y; }, "put back");
 
+  // The strip: a window that fills the work area from its top goes below it.
+  const auto screen_now = screens_main().front();
+  const Rect whole{static_cast<int>(screen_now.work_x), static_cast<int>(screen_now.work_y),
+                   static_cast<int>(screen_now.work_w), static_cast<int>(screen_now.work_h) - 60};
+  ASSERT_OK(desktop().put_back(wl->hwnd, whole));
+  desktop().keep_strips({Strip{screen_now, 36}});
+  frame_is(
+      wl->hwnd, [&](const Rect& r) { return r.y == whole.y + 36; }, "below the strip");
+  EXPECT_TRUE(logged_push(wl->hwnd)) << whole_log();
+  ASSERT_OK(desktop().put_back(wl->hwnd, *wl_own));
+
   // Minimise: off the list, with the reason; attached again, it comes back.
   desktop().minimize(wl->hwnd);
   ASSERT_TRUE(wait_until([&] { return !listed("gtkwin"); }, 20s)) << "still listed";

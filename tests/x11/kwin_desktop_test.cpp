@@ -209,6 +209,7 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   desktop().keep_strips({Strip{screen, 36}});
   frame_is(
       native->hwnd, [&](const Rect& r) { return r.y == whole.y + 36; }, "below the strip");
+  EXPECT_TRUE(logged_push(native->hwnd)) << whole_log();
 
   // Minimise the others: both go at once, with the hostile title still what it was.
   desktop().minimize_all({native->hwnd, legacy->hwnd});

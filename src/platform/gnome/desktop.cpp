@@ -225,7 +225,7 @@ class GnomeDesktop final : public Desktop {
         logger::log_line("WARN", who + ": " + s.error());
         continue;
       }
-      logger::log_line("INFO", who + " display=" + num(d->id) + " → " + rect_text(r));
+      logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
     }
   }
 

@@ -262,9 +262,7 @@ class KWinDesktop final : public Desktop {
         logger::log_line("WARN", who + ": " + s.error());
         continue;
       }
-      logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + reserve::shortest(to.x) +
-                                   "," + reserve::shortest(to.y) + "," + reserve::shortest(to.w) +
-                                   "," + reserve::shortest(to.h) + ")");
+      logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
     }
   }
 
