@@ -13,8 +13,8 @@ namespace lumbrex::platform {
 
 inline constexpr const char* kWindowNotFound = N_("대상 창을 찾을 수 없습니다");
 inline constexpr const char* kWindowGone = N_("대상 창이 이미 닫혔습니다");
-// A close that could not be asked: the window takes no WM_DELETE_WINDOW (asking the desktop would
-// kill its program), or the request did not go out.
+// A close that was not carried out: the window takes no WM_DELETE_WINDOW (asking the desktop
+// would kill its program), or the request did not go out or was refused.
 inline constexpr const char* kCloseFailed = N_("창을 닫지 못했습니다");
 // The window is there but the desktop would not do what was asked, and why.
 inline std::string not_controllable(std::string_view why) {

@@ -35,6 +35,11 @@ std::string shortest(double v) {
   return std::string(buf, end);
 }
 
+std::string pushed_text(std::uint32_t display, const PushTarget& to) {
+  return " display=" + std::to_string(display) + " → (" + shortest(to.x) + "," + shortest(to.y) +
+         "," + shortest(to.w) + "," + shortest(to.h) + ")";
+}
+
 std::uint64_t Throttle::key(std::uint32_t window, std::uint32_t pid) {
   return (std::uint64_t{pid} << 32) | window;
 }

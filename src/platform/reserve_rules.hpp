@@ -50,6 +50,9 @@ PushTarget push_target(const ScreenInfo& d, double thick);
 
 // Shortest text that reads back as the same value: 25, 37.5.
 std::string shortest(double v);
+// What a push is logged with after "clamp win=N", the same on every desktop:
+// " display=D → (x,y,w,h)".
+std::string pushed_text(std::uint32_t display, const PushTarget& to);
 
 // How often one foreign window is pushed: an application that undoes every push gets three
 // pushes within a burst, then is left alone until the back-off has passed.

@@ -88,6 +88,14 @@ ScreenInfo screen_info(std::uint32_t id, const Box& f, const Box& w) {
           double(w.x), double(w.y), double(w.w), double(w.h)};
 }
 
+std::vector<ScreenInfo> primary_first(std::vector<ScreenInfo> screens,
+                                      std::optional<std::uint32_t> primary_id) {
+  if (primary_id)
+    std::stable_partition(screens.begin(), screens.end(),
+                          [&](const ScreenInfo& s) { return s.id == *primary_id; });
+  return screens;
+}
+
 const ScreenInfo* screen_at(const std::vector<ScreenInfo>& screens, double px, double py) {
   for (const ScreenInfo& s : screens)
     if (s.x <= px && px < s.x + s.w && s.y <= py && py < s.y + s.h) return &s;

@@ -52,6 +52,11 @@ Box work_area(const Box& monitor, std::span<const Strut> docks, const std::optio
 
 ScreenInfo screen_info(std::uint32_t id, const Box& frame, const Box& work);
 
+// The screens in the desktop's own order with the primary one (by id) moved to the front, where
+// every desktop's list has it; as they are when none is the primary.
+std::vector<ScreenInfo> primary_first(std::vector<ScreenInfo> screens,
+                                      std::optional<std::uint32_t> primary_id);
+
 // The first screen whose frame holds the point; the right and bottom edges belong to the next.
 const ScreenInfo* screen_at(const std::vector<ScreenInfo>& screens, double px, double py);
 

@@ -22,6 +22,7 @@ const Meta = {
   WindowType: { NORMAL: 0, DESKTOP: 1, DOCK: 2, DIALOG: 3 },
   WindowClientType: { WAYLAND: 0, X11: 1 },
   MaximizeFlags: { BOTH: 3 },
+  StackLayer: { DESKTOP: 0, BOTTOM: 1, NORMAL: 2, TOP: 4 },
 };
 const runtime = mkdtempSync(join(tmpdir(), 'lumbrex-run-'));
 chmodSync(runtime, 0o700);
@@ -91,6 +92,8 @@ class Win {
   located_on_workspace() { return true; }
   get_window_type() { return this.type; }
   is_skip_taskbar() { return false; }
+  is_above() { return this.above ?? false; }
+  get_layer() { return this.layer ?? Meta.StackLayer.NORMAL; }
   get_client_type() { return this.x11 ? Meta.WindowClientType.X11 : Meta.WindowClientType.WAYLAND; }
   get_description() { return this.x11 ? '0x1a00007 (xterm)' : `wayland ${this.id}`; }
   is_override_redirect() { return this.overrideRedirect; }
@@ -179,6 +182,15 @@ test('the list is front-most first, without override-redirect windows, with each
   assert.equal(list[1].xid, 0x1a00007);
   assert.equal(list[1].window_type, 'normal');
   assert.deepEqual([list[1].pid, list[1].x, list[1].width], [101, 0, 400]);
+  assert.deepEqual([list[0].kept_above, list[0].kept_below], [false, false]);
+});
+
+test('a window kept above or below says so', () => {
+  const above = new Win(1, { stack: 1, above: true, layer: Meta.StackLayer.TOP });
+  const below = new Win(2, { stack: 2, layer: Meta.StackLayer.BOTTOM });
+  const list = call(shell([above, below]), 'GetWindows').value.value[0].map(plain);
+  assert.deepEqual(list.map((w) => [w.id, w.kept_above, w.kept_below]),
+    [[2, false, true], [1, true, false]]);
 });
 
 test('a move is carried out where the shell would keep the window on screen, for both kinds', () => {

@@ -234,6 +234,10 @@ void Probe::to_desktop(std::int64_t id, std::uint32_t desktop) {
   to_root(id, "_NET_WM_DESKTOP", {desktop, 2});
 }
 
+void Probe::add_state(std::int64_t id, const std::string& state) {
+  to_root(id, "_NET_WM_STATE", {1, atom(state), 0, 2});
+}
+
 void Probe::restore(std::int64_t id) {
   xcb_map_window(c_, static_cast<xcb_window_t>(id));
   xcb_flush(c_);

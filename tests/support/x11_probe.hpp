@@ -70,6 +70,7 @@ class Probe {
                  const std::vector<std::string>& atom_names);
   void move_resize(std::int64_t id, const platform::Rect& frame);  // _NET_MOVERESIZE_WINDOW
   void to_desktop(std::int64_t id, std::uint32_t desktop);         // _NET_WM_DESKTOP
+  void add_state(std::int64_t id, const std::string& state);       // _NET_WM_STATE, added
   void restore(std::int64_t id);                                   // maps it again
 
  private:

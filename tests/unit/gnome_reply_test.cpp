@@ -31,7 +31,8 @@ TEST(GnomeReply, WindowRecordsAreReadAndBrokenOnesLeftOut) {
                            ", {'title': <'no id'>, 'x': <0>, 'y': <0>, 'width': <9>, 'height': <9>}"
                            ", {'id': <uint64 7>, 'title': <'no frame'>}"
                            ", {'id': <uint64 8>, 'x': <1>, 'y': <2>, 'width': <3>, 'height': <4>, "
-                           "'sandboxed_app_id': <'org.example.App'>, 'pid': <-1>}"
+                           "'sandboxed_app_id': <'org.example.App'>, 'pid': <-1>, "
+                           "'kept_below': <true>}"
                            ", {'id': <uint64 18446744073709551615>, 'x': <1>, 'y': <2>, "
                            "'width': <3>, 'height': <4>}],)";
   Parsed reply(list.c_str());
@@ -51,7 +52,9 @@ TEST(GnomeReply, WindowRecordsAreReadAndBrokenOnesLeftOut) {
   EXPECT_TRUE(x.on_active_workspace);
   EXPECT_TRUE(x.xwayland);
   EXPECT_EQ(x.xid, 2097164u);
+  EXPECT_FALSE(x.kept_above_or_below);
   const ShellWindow& bare = (*got)[1];
+  EXPECT_TRUE(bare.kept_above_or_below) << "kept below";
   EXPECT_EQ(bare.app_id, "org.example.App") << "the sandbox's id stands in";
   EXPECT_EQ(bare.pid, 0u) << "an unknown pid is none";
   EXPECT_FALSE(bare.on_active_workspace);
@@ -82,6 +85,12 @@ TEST(GnomeReply, TheListsRulesFirstFailedFirst) {
       {"minimised", [](ShellWindow& w) { w.minimized = true; }, Exclusion::minimised},
       {"elsewhere", [](ShellWindow& w) { w.on_active_workspace = false; },
        Exclusion::other_desktop},
+      {"kept above, a dock too",
+       [](ShellWindow& w) {
+         w.kept_above_or_below = true;
+         w.window_type = "dock";
+       },
+       Exclusion::kept_above_or_below},
       {"a dock", [](ShellWindow& w) { w.window_type = "dock"; }, Exclusion::not_normal_type},
       {"a sliver", [](ShellWindow& w) { w.frame.h = 1; }, Exclusion::too_small},
       {"no owner", [](ShellWindow& w) { w.pid = 0; }, Exclusion::no_owner},
@@ -122,6 +131,22 @@ TEST(GnomeReply, ErrorsAreSaidInThePagesWords) {
             "대상 창을 제어할 수 없습니다: the shell does not let this window be moved");
   EXPECT_EQ(refusal_text("", "Timeout was reached", "gone"),
             "대상 창을 제어할 수 없습니다: Timeout was reached");
+  // A close that was not carried out: the window, or the extension that knows it, is not there,
+  // or it stayed open.
+  struct Case {
+    const char* error_name;
+    bool away;
+    const char* text;
+  };
+  const Case closes[] = {
+      {"io.github.lumbrex.Shell.Error.NoSuchWindow", false, "대상 창을 찾을 수 없습니다"},
+      {"", true, "대상 창을 찾을 수 없습니다"},
+      {"org.freedesktop.DBus.Error.UnknownMethod", true, "대상 창을 찾을 수 없습니다"},
+      {"io.github.lumbrex.Shell.Error.Refused", false, "창을 닫지 못했습니다"},
+      {"", false, "창을 닫지 못했습니다"},
+  };
+  for (const Case& c : closes)
+    EXPECT_EQ(close_refusal_text(c.error_name, c.away), c.text) << c.error_name << " " << c.away;
 }
 
 TEST(GnomeExtension, TheModuleVariantGoesToShellsFrom45) {

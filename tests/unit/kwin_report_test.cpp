@@ -34,7 +34,8 @@ const char* const kReport = R"({
   "screens": [
     {"frame": {"x": 0, "y": 0, "w": 1280, "h": 800}, "work": {"x": 0, "y": 40, "w": 1280, "h": 760}},
     {"frame": {"x": 1280, "y": 0, "w": 0, "h": 0}, "work": {"x": 0, "y": 0, "w": 0, "h": 0}},
-    {"frame": {"x": 1280, "y": 0, "w": 1024, "h": 768}, "work": {"x": 1280, "y": 0, "w": 1024, "h": 768}}
+    {"frame": {"x": 1280, "y": 0, "w": 1024, "h": 768}, "work": {"x": 1280, "y": 0, "w": 1024, "h": 768},
+     "primary": true}
   ]
 })";
 
@@ -63,6 +64,11 @@ TEST(KWinReport, WindowsAndScreensAreDecodedAndBrokenEntriesLeftOut) {
   EXPECT_EQ(r->screens[0].work_h, 760);
   EXPECT_EQ(r->screens[1].id, 2u) << "a screen keeps its index";
   EXPECT_EQ(r->screens[1].x, 1280);
+  EXPECT_EQ(r->primary, 2u);
+  EXPECT_FALSE(decode_report(R"({"windows": [], "screens": [{"frame": {"x": 0, "y": 0, "w": 9, )"
+                             R"("h": 9}, "work": {"x": 0, "y": 0, "w": 9, "h": 9}}]})")
+                   ->primary)
+      << "Plasma 5.27 names none";
 }
 
 TEST(KWinReport, TextThatIsNoReportOrAnswerIsAnError) {

@@ -132,8 +132,9 @@ TEST(ReserveRules, AWindowMissingFromSomeSnapshotsKeepsItsBackOff) {
   const auto window = Throttle::key(0x2a00007, 4242);
   for (const Tick& tick : ticks) {
     t.expire(t0 + tick.at);
-    if (tick.on_screen)
+    if (tick.on_screen) {
       EXPECT_EQ(t.admit(window, t0 + tick.at), tick.expected) << tick.at.count() << " ms";
+    }
   }
   EXPECT_EQ(t.size(), 1u);
   // Gone for good: its entry goes 60 s after its last burst began, and not before.

@@ -122,5 +122,21 @@ TEST(ScreenGeometry, APointBelongsToTheFirstMonitorHoldingIt) {
   }
 }
 
+TEST(ScreenGeometry, ThePrimaryComesFirstAndTheOthersKeepTheDesktopsOrder) {
+  const Box third{1920, 0, 800, 600};
+  const std::vector<ScreenInfo> s = {screen_info(5, kLeft, kLeft), screen_info(6, kRight, kRight),
+                                     screen_info(7, third, third)};
+  struct Case {
+    std::optional<std::uint32_t> primary;
+    std::vector<std::uint32_t> ids;
+  };
+  const Case cases[] = {{7, {7, 5, 6}}, {5, {5, 6, 7}}, {std::nullopt, {5, 6, 7}}, {9, {5, 6, 7}}};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> ids;
+    for (const ScreenInfo& one : primary_first(s, c.primary)) ids.push_back(one.id);
+    EXPECT_EQ(ids, c.ids) << (c.primary ? static_cast<int>(*c.primary) : -1);
+  }
+}
+
 }  // namespace
 }  // namespace lumbrex::platform

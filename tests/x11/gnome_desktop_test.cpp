@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,11 +38,14 @@
 #include "scoped_env.hpp"
 #include "spawned.hpp"
 #include "wait.hpp"
+#include "x11_probe.hpp"
+#include "x11_testwin.hpp"
 
 namespace lumbrex::platform {
 namespace {
 
 constexpr Rect kBar{100, 60, 900, 36};
+constexpr Rect kFollowed{200, 150, 800, 36};
 
 #define ASSERT_OK(status)                             \
   do {                                                \
@@ -185,6 +189,11 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
                r.y + r.h > bottom - kStep;
       },
       "fill");
+  // Where the fill came to is logged as on every desktop.
+  EXPECT_TRUE(std::regex_search(
+      whole_log(), std::regex(R"(\[INFO\] place fill target_bottom=)" + std::to_string(bottom) +
+                              R"( actual=\(x-?\d+ y-?\d+ w\d+ h\d+\) bottom=\d+\n)")))
+      << whole_log();
 
   // Follow: the bar moved low, both go with it, though their bottoms now pass the screen's
   // (Mutter keeps a window fully on screen unless told the move is the user's).
@@ -202,6 +211,17 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   frame_is(
       wl->hwnd, [&](const Rect& r) { return r.x == wl_own->x && r.y == wl_own->y; }, "put back");
 
+  // The strip: a window that fills the work area from its top goes below it.
+  const auto screen_now = screens_main().front();
+  const Rect whole{static_cast<int>(screen_now.work_x), static_cast<int>(screen_now.work_y),
+                   static_cast<int>(screen_now.work_w), static_cast<int>(screen_now.work_h) - 60};
+  ASSERT_OK(desktop().put_back(wl->hwnd, whole));
+  desktop().keep_strips({Strip{screen_now, 36}});
+  frame_is(
+      wl->hwnd, [&](const Rect& r) { return r.y == whole.y + 36; }, "below the strip");
+  EXPECT_TRUE(logged_push(wl->hwnd)) << whole_log();
+  ASSERT_OK(desktop().put_back(wl->hwnd, *wl_own));
+
   // Minimise: off the list, with the reason; attached again, it comes back.
   desktop().minimize(wl->hwnd);
   ASSERT_TRUE(wait_until([&] { return !listed("gtkwin"); }, 20s)) << "still listed";
@@ -209,8 +229,10 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   for (const auto& d : desktop().diagnose())
     said = said || (d.hwnd == wl->hwnd && d.reason == Exclusion::minimised);
   EXPECT_TRUE(said) << "the diagnosis names the minimised window";
-  // Following leaves a minimised window where it is.
-  ASSERT_OK(desktop().place_below(wl->hwnd, kBar, false, "keep", "left"));
+  // Following moves a minimised window, which stays minimised.
+  ASSERT_OK(desktop().place_below(wl->hwnd, kFollowed, false, "keep", "left"));
+  frame_is(
+      wl->hwnd, [&](const Rect& r) { return at_corner_below(r, kFollowed); }, "followed hidden");
   EXPECT_FALSE(listed("gtkwin"));
   ASSERT_OK(desktop().place_below(wl->hwnd, kBar, true, "keep", "left"));
   ASSERT_TRUE(wait_until([&] { return listed("gtkwin").has_value(); }, 20s)) << "not back";
@@ -228,6 +250,50 @@ TEST_F(GnomeDesktop, NativeAndXWaylandWindowsAttachFollowGoBackMinimiseAndClose)
   const Status place = desktop().place_below(wl->hwnd, kBar, true, "keep", "left");
   ASSERT_FALSE(place);
   EXPECT_EQ(place.error(), "대상 창이 이미 닫혔습니다");
+}
+
+TEST_F(GnomeDesktop, AWindowThatCannotBeAskedToCloseIsRefusedNotKilled) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  close_is_a_request();
+}
+
+// A window kept above the others (a clock, a player) or below them is no tab. The user sets
+// it once the window shows (Mutter may pass over a state a window asks for as it maps).
+TEST_F(GnomeDesktop, WindowsKeptAboveOrBelowAreNotListed) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  lumbrex::testing::TestWin above({"--title", "above"}), below({"--title", "below"}),
+      plain({"--title", "plain"});
+  ASSERT_TRUE(above.ok() && below.ok() && plain.ok());
+  ASSERT_TRUE(
+      wait_until([&] { return listed("testwin", "above") && listed("testwin", "below"); }, 30s));
+  lumbrex::testing::Probe probe;
+  probe.add_state(above.id(), "_NET_WM_STATE_ABOVE");
+  probe.add_state(below.id(), "_NET_WM_STATE_BELOW");
+  auto reason = [](const std::string& title) -> std::optional<Exclusion> {
+    for (const auto& d : desktop().diagnose())
+      if (d.title == title) return d.reason;
+    return Exclusion::gone;
+  };
+  const auto kept = Exclusion::kept_above_or_below;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return !listed("testwin", "above") && !listed("testwin", "below") &&
+               reason("above") == kept && reason("below") == kept;
+      },
+      20s));
+  EXPECT_TRUE(listed("testwin", "plain"));
+}
+
+// As on X11, minimising the others says nothing, though one of them went meanwhile.
+TEST_F(GnomeDesktop, MinimisingTheOthersLogsNothing) {
+  if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
+  Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "other", "-e", "sleep", "600"});
+  std::optional<WinInfo> x;
+  ASSERT_TRUE(wait_until([&] { return (x = listed("xterm", "other")).has_value(); }, 30s));
+  const std::size_t mark = whole_log().size();
+  desktop().minimize_all({*gnome::hwnd_of(0xfffffff0u), x->hwnd});
+  ASSERT_TRUE(wait_until([&] { return !listed("xterm", "other"); }, 20s)) << "not minimised";
+  EXPECT_EQ(whole_log().substr(mark), "");
 }
 
 TEST_F(GnomeDesktop, TheBusHearsTheShellsChangesAndEndsItsThreadWhenDropped) {
@@ -312,19 +378,28 @@ TEST_F(GnomeDesktop, AnotherHolderOfTheNameIsNeverSpokenToAndTheListIsUnknownMea
   if (extension_mode() != "enabled") GTEST_SKIP() << "the extension is not enabled";
   ASSERT_EQ(desktop().name(), "gnome-shell");
   Spawned xterm({"env", "GDK_BACKEND=x11", "xterm", "-T", "kept", "-e", "sleep", "600"});
-  ASSERT_TRUE(wait_until([&] { return listed("xterm").has_value(); }, 30s));
+  std::optional<WinInfo> x;
+  ASSERT_TRUE(wait_until([&] { return (x = listed("xterm")).has_value(); }, 30s));
+  // A close meanwhile finds no window, in words: the bus's error is no text for the pages.
+  auto close_finds_none = [&] {
+    const Status closed = desktop().request_close(x->hwnd);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error(), "대상 창을 찾을 수 없습니다");
+  };
 
   Connection other = stranger();
   ASSERT_TRUE(other);
   ASSERT_TRUE(set_extension(other.get(), false));
   ASSERT_TRUE(wait_until([&] { return !desktop().controllable(); }, 20s));
   EXPECT_FALSE(desktop().checked_windows().ok()) << "a list the shell did not give is no list";
+  close_finds_none();
 
   Squatter squatter(other.get());
   ASSERT_TRUE(squatter.owns);
   EXPECT_FALSE(desktop().checked_windows().ok());
   EXPECT_FALSE(desktop().frame(gnome::kShellIdBase + 1));
   EXPECT_FALSE(desktop().controllable());
+  close_finds_none();
   EXPECT_EQ(squatter.calls, 0);
 
   // The extension comes back behind the squatter in the name's queue, and takes it when it goes.
@@ -390,6 +465,9 @@ class FakeShell {
         "<method name='GetWindow'><arg type='t' direction='in'/>"
         "<arg type='a{sv}' direction='out'/></method>"
         "<method name='WorkAreas'><arg type='aa{sv}' direction='out'/></method>"
+        "<method name='MoveResize'><arg type='t' direction='in'/><arg type='i' direction='in'/>"
+        "<arg type='i' direction='in'/><arg type='i' direction='in'/>"
+        "<arg type='i' direction='in'/></method>"
         "<property name='Version' type='u' access='read'/><signal name='Changed'/>"
         "</interface></node>";
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
@@ -447,6 +525,7 @@ class FakeShell {
   }
   bool ok() const { return c_ != nullptr; }
   std::atomic<int> lists{0}, areas{0};
+  std::atomic<bool> moved{false};
 
  private:
   static GVariant* window(guint64 id, const Rect& r, guint32 xid) {
@@ -493,6 +572,10 @@ class FakeShell {
         }
       }
       answer_one(inv, id);
+    } else if (g_strcmp0(method, "MoveResize") == 0) {
+      // Taken; the window cannot be read from now on.
+      moved = true;
+      g_dbus_method_invocation_return_value(inv, nullptr);
     } else {
       ++areas;
       g_dbus_method_invocation_return_value(
@@ -503,8 +586,8 @@ class FakeShell {
     }
   }
 
-  static void answer_one(GDBusMethodInvocation* inv, guint64 id) {
-    if (id == kXwayland || id == kCollide)
+  void answer_one(GDBusMethodInvocation* inv, guint64 id) {
+    if (!moved && (id == kXwayland || id == kCollide))
       g_dbus_method_invocation_return_value(
           inv, g_variant_new("(@a{sv})", id == kXwayland ? window(id, kXFrame, kCollide)
                                                          : window(id, kNativeFrame, 0)));
@@ -603,6 +686,18 @@ TEST_F(GnomeDesktopOnFakeShell, ABurstOfChangesWhileAReadIsInFlightIsOneMoreRead
   EXPECT_GE(told, 1);
 }
 
+// The shell took the move, and the window cannot be read back after it: the place is no failure,
+// as on X11 (which skips the check), and the clamp is skipped.
+TEST_F(GnomeDesktopOnFakeShell, AFrameThatCannotBeReadBackAfterTheMoveFailsNothing) {
+  for (const char* mode : {"keep", "fill"}) {
+    shell_->moved = false;
+    const Status placed =
+        desktop_->place_below(*gnome::hwnd_of(FakeShell::kXwayland), kBar, false, mode, "left");
+    EXPECT_TRUE(placed) << mode << ": " << placed.error();
+    EXPECT_TRUE(shell_->moved) << mode;
+  }
+}
+
 TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold) {
   if (extension_mode() != "absent") GTEST_SKIP() << "needs with-gnome-shell --no-extension";
   // The run falls back to what XWayland shows, and says why in the bar's hint and the diagnosis.
@@ -629,7 +724,9 @@ TEST_F(GnomeDesktop, ExtensionNotRunningIsEnabledForTheNextLoginAndTheUserIsTold
   // Asked again, it enables nothing twice: it still waits for the login, or the shell, which
   // finds an enabled extension in the user's folder, already runs our copy.
   auto second = gnome::open_desktop();
-  if (!second) EXPECT_EQ(second.error(), gnome::kAwaitsLogin);
+  if (!second) {
+    EXPECT_EQ(second.error(), gnome::kAwaitsLogin);
+  }
   settings = g_settings_new("org.gnome.shell");
   enabled = g_settings_get_strv(settings, "enabled-extensions");
   EXPECT_EQ(std::count_if(enabled, enabled + g_strv_length(enabled),

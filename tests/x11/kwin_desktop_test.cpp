@@ -164,6 +164,12 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   ASSERT_TRUE(wait_until([&] { return reason(native->hwnd) == Exclusion::minimised; }, 20s));
   EXPECT_FALSE(listed("gedit"));
   EXPECT_TRUE(listed("xterm")) << "the other window was minimised too";
+  // Following moves it all the same, and it stays minimised.
+  const Rect followed{200, 150, 800, 36};
+  ASSERT_TRUE(desktop().place_below(native->hwnd, followed, false, "keep", "left"));
+  frame_is(
+      native->hwnd, [&](const Rect& r) { return at_corner_below(r, followed); }, "followed hidden");
+  EXPECT_EQ(reason(native->hwnd), Exclusion::minimised);
   ASSERT_TRUE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
   ASSERT_TRUE(wait_until([&] { return listed("gedit").has_value(); }, 20s)) << "not back";
 
@@ -203,6 +209,7 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   desktop().keep_strips({Strip{screen, 36}});
   frame_is(
       native->hwnd, [&](const Rect& r) { return r.y == whole.y + 36; }, "below the strip");
+  EXPECT_TRUE(logged_push(native->hwnd)) << whole_log();
 
   // Minimise the others: both go at once, with the hostile title still what it was.
   desktop().minimize_all({native->hwnd, legacy->hwnd});
@@ -226,6 +233,8 @@ TEST_F(KWinDesktop, NativeAndXWaylandWindowsAttachFollowMinimiseGoBackKeepBelowT
   EXPECT_EQ(again.error(), "대상 창을 찾을 수 없습니다");
   EXPECT_FALSE(desktop().place_below(native->hwnd, kBar, true, "keep", "left"));
 }
+
+TEST_F(KWinDesktop, AWindowThatCannotBeAskedToCloseIsRefusedNotKilled) { close_is_a_request(); }
 
 // A watcher that stopped reporting (unloaded here; one whose report failed waits for an answer
 // that never comes, the same silence) is loaded again: a window opened after it is listed.

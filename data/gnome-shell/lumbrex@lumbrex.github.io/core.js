@@ -56,7 +56,7 @@ var INTERFACE_XML = `<node>
 
 // Bumped when the interface or its rules change, so that Lumbrex can tell an old extension
 // still running and refresh the user's copy.
-var INTERFACE_VERSION = 2;
+var INTERFACE_VERSION = 3;
 
 // Windows the shell draws for itself or the desktop: not ours to move, focus or close.
 const UNTOUCHABLE_TYPES = ['dock', 'desktop'];
@@ -314,6 +314,10 @@ var LumbrexShell = class LumbrexShell {
                 xid = parseInt(m[1], 16);
         }
         const focus = global.display.get_focus_window();
+        // Mutter tells "below" by the stacking layer it keeps such a window in.
+        const StackLayer = this._Meta.StackLayer;
+        const below = typeof win.get_layer === 'function' && StackLayer !== undefined &&
+            win.get_layer() === StackLayer.BOTTOM;
         return this._dict({
             id: ['t', win.get_id()],
             title: ['s', win.get_title() || ''],
@@ -329,6 +333,8 @@ var LumbrexShell = class LumbrexShell {
             on_active_workspace: ['b', win.located_on_workspace(active)],
             window_type: ['s', WINDOW_TYPES[win.get_window_type()] || 'other'],
             skip_taskbar: ['b', win.is_skip_taskbar()],
+            kept_above: ['b', win.is_above()],
+            kept_below: ['b', below],
             xwayland: ['b', xwayland],
             xid: ['u', xid],
             focused: ['b', focus === win],
@@ -377,7 +383,7 @@ var LumbrexShell = class LumbrexShell {
         const ids = [];
         const changed = () => this._changed();
         for (const signal of ['position-changed', 'size-changed', 'notify::minimized',
-            'notify::title', 'workspace-changed'])
+            'notify::title', 'notify::above', 'workspace-changed'])
             ids.push(win.connect(signal, changed));
         ids.push(win.connect('unmanaged', () => {
             const own = this._windowSignals.get(win);

@@ -191,6 +191,7 @@ Reply ShellBus::call_on(const char* iface, const char* method, GVariant* args,
   if (shell.empty()) {
     if (args) g_variant_unref(g_variant_ref_sink(args));
     r.error = std::string(kShellBusName) + " is not served by GNOME Shell now";
+    r.away = true;
     return r;
   }
   GError* error = nullptr;
@@ -207,6 +208,9 @@ Reply ShellBus::call_on(const char* iface, const char* method, GVariant* args,
     g_free(name);
     g_dbus_error_strip_remote_error(error);
   }
+  for (const char* gone :
+       {"ServiceUnknown", "NameHasNoOwner", "UnknownObject", "UnknownInterface", "UnknownMethod"})
+    r.away = r.away || r.error_name == std::string("org.freedesktop.DBus.Error.") + gone;
   r.error = error->message;
   g_error_free(error);
   return r;

@@ -37,6 +37,9 @@ struct Reply {
   Variant value;
   std::string error_name;
   std::string error;
+  // The extension was not there to answer: the shell does not serve it now, or no longer has
+  // its object or method (it was turned off, or is leaving).
+  bool away = false;
   explicit operator bool() const { return value != nullptr; }
 };
 

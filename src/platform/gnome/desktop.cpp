@@ -21,6 +21,7 @@
 #include "platform/gnome/reply.hpp"
 #include "platform/placement.hpp"
 #include "platform/reserve_rules.hpp"
+#include "platform/x11/close_protocol.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform::gnome {
@@ -65,9 +66,9 @@ class GnomeDesktop final : public CopyDesktop {
                      const std::string& size_mode, const std::string& align) override {
     auto found = window_or(target, _(kWindowGone));
     if (!found) return fail(found.error());
+    // A minimised window that only follows the bar stays hidden, and is moved all the same: it is
+    // in place when it comes back.
     const ShellWindow w = *found;
-    // A minimised window that only follows the bar stays hidden where it is.
-    if (w.minimized && !activate) return ok();
     const bool fill = size_mode_from(size_mode) == SizeMode::fill;
     const Rect want = fill ? content_region(bar)
                            : Rect{keep_x(bar, w.frame.w, align_from(align)), top_below(bar),
@@ -80,17 +81,14 @@ class GnomeDesktop final : public CopyDesktop {
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
+    // A frame that cannot be read back is no reason to fail a window that was placed: the clamp
+    // is skipped, as on X11.
     const int target_bottom = want.y + want.h;
     auto read = window_or(target, _(kWindowGone));
-    if (!read) return fail(read.error());
+    if (!read) return ok();
     const Rect now = read->frame;
-    logger::log_line("INFO", "place fill target_bottom=" + num(target_bottom) +
-                                 " actual=" + rect_text(now) + " bottom=" + num(now.y + now.h));
-    if (auto nh = overshoot_height(target_bottom, now)) {
-      logger::log_line("INFO", "place fill clamp: " + num(now.y + now.h) + " > " +
-                                   num(target_bottom) + " -> h=" + num(*nh));
+    if (auto nh = fill_clamp(target_bottom, now))
       return move_to(target, Rect{now.x, now.y, now.w, *nh}, _(kWindowGone));
-    }
     return ok();
   }
 
@@ -98,16 +96,28 @@ class GnomeDesktop final : public CopyDesktop {
     return move_to(hwnd, place, "the window is gone");
   }
 
+  // The window, or the extension that knows it, not there is a window not found; anything else
+  // that kept it open, a close that failed.
   Status request_close(std::int64_t hwnd) override {
-    return act("Close", hwnd, _(kWindowNotFound));
+    auto id = resolve(hwnd);
+    if (!id) return fail(_(kWindowNotFound));
+    Reply got;
+    auto w = fetch(*id, got);
+    if (!got) return fail(close_refusal_text(got.error_name, got.away));
+    if (!w || (w->xwayland && !asks_to_close(w->xid))) return fail(_(kCloseFailed));
+    Reply r = bus_->call("Close", id_arg(*id), "()");
+    if (r) return ok();
+    logger::log_line("WARN",
+                     "GNOME Shell Close " + num(hwnd) + ": " + r.error_name + " " + r.error);
+    return fail(close_refusal_text(r.error_name, r.away));
   }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
+  // Silent, as on X11: a window the shell would not minimise, or that went, stays as it is.
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
     for (std::int64_t h : hwnds)
-      if (Status s = act("Minimize", h, _(kWindowGone)); !s)
-        logger::log_line("WARN", "minimise " + num(h) + ": " + s.error());
+      if (auto id = resolve(h)) (void)bus_->call("Minimize", id_arg(*id), "()");
   }
 
   // From the copy, like the windows: it may be asked on the main thread.
@@ -147,7 +157,7 @@ class GnomeDesktop final : public CopyDesktop {
         logger::log_line("WARN", who + ": " + s.error());
         continue;
       }
-      logger::log_line("INFO", who + " display=" + num(d->id) + " → " + rect_text(r));
+      logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
     }
   }
 
@@ -233,9 +243,17 @@ class GnomeDesktop final : public CopyDesktop {
   Result<ShellWindow> window_or(std::int64_t hwnd, const std::string& gone_text) {
     auto id = resolve(hwnd);
     if (!id) return fail(gone_text);
-    Reply r = bus_->call("GetWindow", id_arg(*id), "(a{sv})");
+    Reply r;
+    auto w = fetch(*id, r);
     if (!r) return fail(refusal_text(r.error_name, r.error, gone_text));
-    GVariant* dict = g_variant_get_child_value(r.value.get(), 0);
+    return w;
+  }
+
+  // The shell's record of one window, read now; reply keeps the call's answer.
+  Result<ShellWindow> fetch(std::uint64_t id, Reply& reply) {
+    reply = bus_->call("GetWindow", id_arg(id), "(a{sv})");
+    if (!reply) return fail(reply.error);
+    GVariant* dict = g_variant_get_child_value(reply.value.get(), 0);
     auto w = window_from(dict);
     g_variant_unref(dict);
     if (w) remember(*w);
@@ -267,8 +285,9 @@ class GnomeDesktop final : public CopyDesktop {
     const auto deadline = Clock::now() + kSettleLimit;
     std::optional<Rect> now;
     for (;;) {
+      // The shell took the move; a frame it cannot tell now leaves nothing to wait for.
       auto w = window_or(hwnd, gone_text);
-      if (!w) return fail(w.error());
+      if (!w) return ok();
       now = w->frame;
       if (now->x == want.x && now->y == want.y && std::abs(now->w - want.w) < kSizeStep &&
           std::abs(now->h - want.h) < kSizeStep)

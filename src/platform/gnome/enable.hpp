@@ -20,7 +20,7 @@ namespace lumbrex::platform::gnome {
 inline constexpr const char* kUuid = "lumbrex@lumbrex.github.io";
 
 // The interface version this program speaks; core.js publishes its own as Version.
-inline constexpr std::uint32_t kInterfaceVersion = 2;
+inline constexpr std::uint32_t kInterfaceVersion = 3;
 
 // Why open_desktop failed when the extension is enabled but the running shell cannot load it
 // before the next login.

@@ -69,6 +69,7 @@ Result<ShellWindow> window_from(GVariant* dict) {
   w.on_active_workspace =
       flag_of(dict, "on_active_workspace") || flag_of(dict, "on_all_workspaces");
   w.window_type = text_of(dict, "window_type");
+  w.kept_above_or_below = flag_of(dict, "kept_above") || flag_of(dict, "kept_below");
   w.xwayland = flag_of(dict, "xwayland");
   guint32 xid = 0;
   if (g_variant_lookup(dict, "xid", "u", &xid)) w.xid = xid;
@@ -91,7 +92,8 @@ Result<std::vector<ShellWindow>> windows_from(GVariant* reply) {
 
 Result<std::vector<ScreenInfo>> screens_from(GVariant* reply) {
   if (!is_dicts(reply)) return fail("the work areas are no (aa{sv})");
-  std::vector<ScreenInfo> primary, others;
+  std::vector<ScreenInfo> out;
+  std::optional<std::uint32_t> primary;
   GVariant* list = g_variant_get_child_value(reply, 0);
   const gsize n = g_variant_n_children(list);
   for (gsize i = 0; i < n; ++i) {
@@ -100,16 +102,15 @@ Result<std::vector<ScreenInfo>> screens_from(GVariant* reply) {
     auto work = rect_of(dict, "work_x", "work_y", "work_width", "work_height");
     auto index = int_of(dict, "index");
     if (frame && work && index && frame->w > 0 && frame->h > 0) {
-      auto info = screen_info(static_cast<std::uint32_t>(*index),
-                              Box{frame->x, frame->y, frame->w, frame->h},
-                              Box{work->x, work->y, work->w, work->h});
-      (flag_of(dict, "primary") ? primary : others).push_back(info);
+      const auto id = static_cast<std::uint32_t>(*index);
+      out.push_back(screen_info(id, Box{frame->x, frame->y, frame->w, frame->h},
+                                Box{work->x, work->y, work->w, work->h}));
+      if (flag_of(dict, "primary") && !primary) primary = id;
     }
     g_variant_unref(dict);
   }
   g_variant_unref(list);
-  primary.insert(primary.end(), others.begin(), others.end());
-  return primary;
+  return primary_first(std::move(out), primary);
 }
 
 SeenWindow seen_of(const ShellWindow& w) {
@@ -121,16 +122,24 @@ SeenWindow seen_of(const ShellWindow& w) {
           .frame = w.frame,
           .on_current_desktop = w.on_active_workspace,
           .minimised = w.minimized,
+          .kept_above_or_below = w.kept_above_or_below,
           .normal_type = w.window_type == "normal" || w.window_type == "dialog" ||
                          w.window_type == "modal_dialog"};
 }
 
+namespace {
+constexpr const char* kNoSuchWindow = "io.github.lumbrex.Shell.Error.NoSuchWindow";
+}  // namespace
+
 std::string refusal_text(const std::string& error_name, const std::string& message,
                          const std::string& gone_text) {
-  const std::string prefix = "io.github.lumbrex.Shell.Error.";
-  if (error_name == prefix + "NoSuchWindow") return gone_text;
+  if (error_name == kNoSuchWindow) return gone_text;
   std::string why = message.empty() ? error_name : message;
   return not_controllable(why);
+}
+
+std::string close_refusal_text(const std::string& error_name, bool away) {
+  return away || error_name == kNoSuchWindow ? _(kWindowNotFound) : _(kCloseFailed);
 }
 
 }  // namespace lumbrex::platform::gnome

@@ -34,6 +34,7 @@ struct ShellWindow {
   bool minimized = false;
   bool on_active_workspace = false;  // on the workspace shown now, or on all of them
   std::string window_type;           // "normal", "dialog", "dock", ...
+  bool kept_above_or_below = false;  // the user keeps it above or below the others
   bool xwayland = false;
   std::uint32_t xid = 0;  // the X id of an XWayland window, else 0
 };
@@ -53,5 +54,9 @@ SeenWindow seen_of(const ShellWindow& w);
 // message): a window that is gone says gone_text, what the shell refused says so with its reason.
 std::string refusal_text(const std::string& error_name, const std::string& message,
                          const std::string& gone_text);
+
+// The text for a close that was not carried out: the window, or the extension that knows it
+// (away), is not there; anything else kept the window open.
+std::string close_refusal_text(const std::string& error_name, bool away);
 
 }  // namespace lumbrex::platform::gnome

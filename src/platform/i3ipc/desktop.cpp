@@ -81,7 +81,7 @@ std::vector<ScreenInfo> I3Desktop::screens() {
     gap = gap_applied_;
   }
   std::vector<ScreenInfo> out;
-  std::vector<bool> primary;
+  std::optional<std::uint32_t> primary;
   std::uint32_t index = 0;
   for (const Json& o : outputs) {
     const std::uint32_t id = index++;
@@ -99,14 +99,9 @@ std::vector<ScreenInfo> I3Desktop::screens() {
           work.h += gap;
         }
     out.push_back(screen_info(id, frame, work));
-    primary.push_back(flag(o, "primary"));
+    if (flag(o, "primary") && !primary) primary = id;
   }
-  // The primary output first, as on X11.
-  std::vector<ScreenInfo> sorted;
-  for (int pass = 0; pass < 2; ++pass)
-    for (std::size_t i = 0; i < out.size(); ++i)
-      if (primary[i] == (pass == 0)) sorted.push_back(out[i]);
-  return sorted;
+  return primary_first(std::move(out), primary);
 }
 
 Result<std::unique_ptr<Desktop>> open_desktop(const std::string& socket_path) {

@@ -22,6 +22,8 @@
 #include "platform/kwin/scripts.hpp"
 #include "platform/placement.hpp"
 #include "platform/reserve_rules.hpp"
+#include "platform/x11/close_protocol.hpp"
+#include "platform/x11/primary_monitor.hpp"
 #include "util/i18n.hpp"
 
 namespace lumbrex::platform::kwin {
@@ -44,10 +46,18 @@ constexpr auto kChangeGap = 16ms;
 
 Json rect_json(const Rect& r) { return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
 
-// What the pages show for what KWin refused, by the script's code.
-std::string refusal_text(const std::string& code) {
-  if (code == "gone") return _(kWindowGone);
-  return not_controllable("KWin " + code);
+// What the pages are told when an operation fails: gone when KWin no longer has the window;
+// failed for anything else KWin did not do, or, when it has none, that the window cannot be
+// controlled and why.
+struct FailureTexts {
+  const char* gone = kWindowGone;
+  const char* failed = nullptr;
+};
+
+std::string failure_text(const FailureTexts& texts, const std::string& code,
+                         const std::string& why) {
+  if (code == "gone") return _(texts.gone);
+  return texts.failed ? _(texts.failed) : not_controllable(why);
 }
 
 // Whether frame is at want: its corner exactly, its size less at most a program's size step.
@@ -118,8 +128,8 @@ class KWinDesktop final : public CopyDesktop {
                      const std::string& size_mode, const std::string& align) override {
     auto w = find(target);
     if (!w) return fail(_(kWindowGone));
-    // A minimised window that only follows the bar stays hidden where it is.
-    if (w->minimized && !activate) return ok();
+    // A minimised window that only follows the bar stays hidden, and is moved all the same: it is
+    // in place when it comes back.
     const bool fill = size_mode_from(size_mode) == SizeMode::fill;
     const Rect want = fill ? content_region(bar)
                            : Rect{keep_x(bar, w->frame.w, align_from(align)), top_below(bar),
@@ -128,9 +138,11 @@ class KWinDesktop final : public CopyDesktop {
     if (!fill) return ok();
     // A program with size steps (a terminal) is rounded up to the next step: pull the bottom
     // edge back when it went past the work area.
+    // A frame that cannot be read back is no reason to fail a window that was placed: the clamp
+    // is skipped, as on X11.
     const int target_bottom = want.y + want.h;
     auto now = frame(target);
-    if (!now) return fail(_(kWindowGone));
+    if (!now) return ok();
     if (auto nh = fill_clamp(target_bottom, *now)) {
       return place(*w, {now->x, now->y, now->w, *nh}, false);
     }
@@ -146,20 +158,21 @@ class KWinDesktop final : public CopyDesktop {
   Status request_close(std::int64_t hwnd) override {
     auto w = find(hwnd);
     if (!w) return fail(_(kWindowNotFound));
-    auto answer = act({{"op", "close"}, {"id", w->uuid}});
+    if (w->x11_id && !asks_to_close(w->x11_id)) return fail(_(kCloseFailed));
+    auto answer = act({{"op", "close"}, {"id", w->uuid}}, {kWindowNotFound, kCloseFailed});
     if (!answer) return fail(answer.error());
     return ok();
   }
 
   void minimize(std::int64_t hwnd) override { minimize_all({hwnd}); }
 
+  // Silent, as on X11: a window KWin would not minimise stays as it is.
   void minimize_all(const std::vector<std::int64_t>& hwnds) override {
     Json ids = Json::array();
     for (std::int64_t h : hwnds)
       if (auto w = find(h)) ids.push_back(w->uuid);
     if (ids.empty()) return;
-    auto answer = act({{"op", "minimize"}, {"ids", ids}});
-    if (!answer) logger::log_line("WARN", "minimize: " + answer.error());
+    (void)act({{"op", "minimize"}, {"ids", ids}}, {}, Logged::no);
   }
 
   std::vector<ScreenInfo> screens() override {
@@ -194,9 +207,7 @@ class KWinDesktop final : public CopyDesktop {
         logger::log_line("WARN", who + ": " + s.error());
         continue;
       }
-      logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + reserve::shortest(to.x) +
-                                   "," + reserve::shortest(to.y) + "," + reserve::shortest(to.w) +
-                                   "," + reserve::shortest(to.h) + ")");
+      logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
     }
   }
 
@@ -251,7 +262,8 @@ class KWinDesktop final : public CopyDesktop {
   // KWin numbers a script by how many it has loaded, so of two loaded at once one can get a
   // number still held by one on its way out, and its run reaches that one instead (seen: an
   // operation KWin never answered).
-  Result<Answer> act(Json args) {
+  enum class Logged { yes, no };
+  Result<Answer> act(Json args, const FailureTexts& texts = {}, Logged logged = Logged::yes) {
     std::lock_guard one_at_a_time(act_mu_);
     std::uint64_t token = 0;
     {
@@ -275,11 +287,12 @@ class KWinDesktop final : public CopyDesktop {
     }
     if (ran) bus_->unload(plugin);
     if (file) remove_act_file(*file);
-    if (!ran) return fail(not_controllable(ran.error()));
-    if (!answer) return fail(not_controllable("KWin did not answer"));
+    if (!ran) return fail(failure_text(texts, "", ran.error()));
+    if (!answer) return fail(failure_text(texts, "", "KWin did not answer"));
     if (answer->error) {
-      logger::log_line("WARN", "KWin refused " + args.value("op", "") + ": " + *answer->error);
-      return fail(refusal_text(*answer->error));
+      if (logged == Logged::yes)
+        logger::log_line("WARN", "KWin refused " + args.value("op", "") + ": " + *answer->error);
+      return fail(failure_text(texts, *answer->error, "KWin " + *answer->error));
     }
     return *answer;
   }
@@ -330,13 +343,32 @@ class KWinDesktop final : public CopyDesktop {
       logger::log_line("WARN", "KWin script report: " + report.error());
       return;
     }
+    // The primary first, as on every desktop; Plasma 5.27's scripts cannot tell it, XWayland
+    // can. Asked only when the screens changed: reports come with every move.
+    std::optional<std::vector<ScreenInfo>> ordered;
+    {
+      std::lock_guard lock(mu_);
+      if (report->screens == reported_screens_ && report->primary == reported_primary_)
+        ordered = screens_;
+    }
+    if (!ordered) {
+      std::optional<std::uint32_t> primary = report->primary;
+      if (!primary)
+        if (auto frame = primary_monitor())
+          for (const ScreenInfo& s : report->screens)
+            if (s.x == frame->x && s.y == frame->y && s.w == frame->w && s.h == frame->h)
+              primary = s.id;
+      ordered = primary_first(report->screens, primary);
+    }
     {
       std::lock_guard lock(mu_);
       stale_ = false;
       ids_.keep_only(report->windows);
       windows_.clear();
       for (Window& w : report->windows) windows_.emplace_back(ids_.of(w), std::move(w));
-      screens_ = std::move(report->screens);
+      reported_screens_ = std::move(report->screens);
+      reported_primary_ = report->primary;
+      screens_ = std::move(*ordered);
       ++reports_;
     }
     changed_.notify_all();
@@ -412,7 +444,9 @@ class KWinDesktop final : public CopyDesktop {
   std::mutex mu_;
   std::condition_variable changed_;                       // a report, an answer, or the end
   std::vector<std::pair<std::int64_t, Window>> windows_;  // front-most first
-  std::vector<ScreenInfo> screens_;
+  std::vector<ScreenInfo> screens_;                       // the primary first
+  std::vector<ScreenInfo> reported_screens_;  // in KWin's order, as the last report had them
+  std::optional<std::uint32_t> reported_primary_;
   Ids ids_;
   std::uint64_t reports_ = 0;
   Clock::time_point heard_ = Clock::now();        // the watcher's last report, a beat included

@@ -90,8 +90,9 @@ Result<Report> decode_report(std::string_view body) {
       auto frame = s.find("frame"), work = s.find("work");
       if (frame == s.end() || work == s.end()) continue;
       auto f = rect_of(*frame), w = rect_of(*work);
-      if (f && w && f->w > 0 && f->h > 0)
-        out.screens.push_back(screen_info(id, box_of(*f), box_of(*w)));
+      if (!f || !w || f->w <= 0 || f->h <= 0) continue;
+      out.screens.push_back(screen_info(id, box_of(*f), box_of(*w)));
+      if (flag(s, "primary", false) && !out.primary) out.primary = id;
     }
   }
   return out;

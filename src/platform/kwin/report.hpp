@@ -38,6 +38,8 @@ struct Window {
 struct Report {
   std::vector<Window> windows;      // front-most first
   std::vector<ScreenInfo> screens;  // in KWin's order; ids are the screens' indexes
+  // The id of the screen first in KWin's output order (its primary), when the script can tell.
+  std::optional<std::uint32_t> primary;
 };
 
 // The watching script's report: {"windows":[...], "screens":[...]} (see scripts.cpp for the

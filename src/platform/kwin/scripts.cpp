@@ -62,11 +62,14 @@ function screens() {
       out.push({ frame: rect(workspace.clientArea(KWin.ScreenArea, i, workspace.currentDesktop)),
                  work: rect(workspace.clientArea(KWin.MaximizeArea, i, workspace.currentDesktop)) });
   } else {
-    var outputs = workspace.screens;
+    // Plasma 6 keeps the output order, its primary first; 5.27 tells scripts none of it.
+    var outputs = workspace.screens, order = workspace.screenOrder;
+    var first = order && order.length ? String(order[0].name) : null;
     for (var j = 0; j < outputs.length; ++j)
       out.push({ frame: rect(outputs[j].geometry),
                  work: rect(workspace.clientArea(KWin.MaximizeArea, outputs[j],
-                                                 workspace.currentDesktop)) });
+                                                 workspace.currentDesktop)),
+                 primary: first !== null && String(outputs[j].name) === first });
   }
   return out;
 }
@@ -132,7 +135,8 @@ on(workspace, ["clientRemoved", "windowRemoved"], function (c) {
 });
 on(workspace, ["clientActivated", "windowActivated", "currentDesktopChanged",
                "currentActivityChanged", "stackingOrderChanged", "numberScreensChanged",
-               "screenResized", "virtualScreenGeometryChanged", "screensChanged"], send);
+               "screenResized", "virtualScreenGeometryChanged", "screensChanged",
+               "screenOrderChanged"], send);
 var all = windows();
 for (var k = 0; k < all.length; ++k) follow(all[k]);
 // The beat: a report (empty when nothing changed) now and then, which also catches a change no

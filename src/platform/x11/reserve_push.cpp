@@ -72,7 +72,6 @@ namespace lumbrex::platform {
 namespace {
 
 using reserve::Clock;
-using reserve::shortest;
 
 struct Throttles {
   std::mutex mu;
@@ -129,9 +128,7 @@ void X11Desktop::keep_strips(const std::vector<Strip>& held) {
       logger::log_line("INFO", who + " 채움 상태 해제 후 재적용: h " +
                                    num(outcome.reapplied->first) + " → " +
                                    num(outcome.reapplied->second));
-    logger::log_line("INFO", who + " display=" + num(d->id) + " → (" + shortest(to.x) + "," +
-                                 shortest(to.y) + "," + shortest(to.w) + "," + shortest(to.h) +
-                                 ")");
+    logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
   }
 }
 
