@@ -612,6 +612,9 @@ class GnomeDesktopOnFakeShell : public GnomeDesktop {
   void SetUp() override {
     GnomeDesktop::SetUp();
     if (IsSkipped()) return;
+    // The process's own backend (a fill asks it for the work area) is the real shell's, chosen
+    // before the private bus stands in for the session's.
+    choose_desktop();
     ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
     env_.set("DBUS_SESSION_BUS_ADDRESS", bus_.address());
     shell_ = std::make_unique<FakeShell>(bus_.address());
