@@ -97,10 +97,16 @@ class Conformance : public X11Test {
     return static_cast<int>(s.work_y + s.work_h);
   }
 
-  // Listed, with what the list says of it.
+  // Listed and shown, with what the list says of it. GNOME Shell lists a window it manages
+  // before it has placed and shown it, and its placement then moves it wherever it was put
+  // meanwhile: the window manager maps a window once it has placed it.
   static WinInfo shown(const TestWin& w) {
     std::optional<WinInfo> info;
-    if (wait_until([&] { return (info = listed_pid(w.pid())).has_value(); }, 30s)) return *info;
+    Probe probe;
+    if (wait_until(
+            [&] { return (info = listed_pid(w.pid())).has_value() && probe.viewable(w.id()); },
+            30s))
+      return *info;
     std::string seen;
     for (const auto& d : desktop().diagnose())
       seen += "\n  " + d.title + " pid=" + std::to_string(d.pid) + " " +
@@ -138,12 +144,18 @@ TEST_F(Conformance, TheListHoldsOrdinaryWindowsOfOtherProgramsWithTheirNames) {
   const std::int64_t own = probe.own_window("conform own", true);
   ASSERT_NE(own, 0);
 
-  // Every window has reached the backend (it diagnoses each); the listed ones are listed.
+  // Kept above again once it shows, as when the user turns it on: GNOME Shell does not always
+  // honour the state a window asks for before it is first shown.
+  probe.add_state(wins[3].id(), "above");
+
+  // Every window has reached the backend (it diagnoses each), and each is in the list or out of
+  // it as it is to be.
   ASSERT_TRUE(wait_until(
       [&] {
         if (!diagnosed(getpid(), "conform own")) return false;
         for (std::size_t i = 0; i < cases.size(); ++i)
-          if (!diagnosed(wins[i].pid()) || (cases[i].title && !listed_pid(wins[i].pid())))
+          if (!diagnosed(wins[i].pid()) ||
+              cases[i].title.has_value() != listed_pid(wins[i].pid()).has_value())
             return false;
         return true;
       },

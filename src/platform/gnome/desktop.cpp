@@ -20,7 +20,7 @@
 #include "platform/gnome/enable.hpp"
 #include "platform/gnome/reply.hpp"
 #include "platform/placement.hpp"
-#include "platform/reserve_rules.hpp"
+#include "platform/strip_push.hpp"
 #include "platform/x11/close_protocol.hpp"
 #include "util/i18n.hpp"
 
@@ -135,30 +135,12 @@ class GnomeDesktop final : public CopyDesktop {
   // Mutter keeps no window out of a strip an XWayland window reserves unless it is a dock: as on
   // X11, a window that fills the work area from its top is moved below the strip.
   void keep_strips(const std::vector<Strip>& held) override {
-    if (held.empty()) return;
-    const auto list = screens();
-    throttle_.expire(reserve::Clock::now());
-    for (const ShellWindow& w : latest().value_or(std::vector<ShellWindow>{})) {
-      if (exclusion(seen_of(w), own_pid())) continue;
-      const ScreenInfo* d = reserve::display_of_window(list, w.frame);
-      if (!d) continue;
-      auto entry = std::find_if(held.begin(), held.end(),
-                                [&](const Strip& s) { return s.display.id == d->id; });
-      if (entry == held.end() || !reserve::under_strip(w.frame, *d, entry->thick)) continue;
-      const auto verdict = throttle_.admit(static_cast<std::uint64_t>(w.id), reserve::Clock::now());
-      if (verdict == reserve::Throttle::Verdict::skip) continue;
-      const std::string who = "clamp win=" + num(w.id);
-      if (verdict == reserve::Throttle::Verdict::push_and_warn)
-        logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
-      const reserve::PushTarget to = reserve::push_target(*d, entry->thick);
-      const Rect r{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w),
-                   static_cast<int>(to.h)};
-      if (Status s = move_to(w.id, r, _(kWindowGone)); !s) {
-        logger::log_line("WARN", who + ": " + s.error());
-        continue;
-      }
-      logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
-    }
+    auto all = seen();
+    if (!all) return;
+    push_below_strips(*all, screens(), held, throttle_,
+                      [this](const SeenWindow& w, const Rect& to) {
+                        return move_to(w.hwnd, to, _(kWindowGone));
+                      });
   }
 
   // Our bars are XWayland windows: Mutter, their X window manager, takes their X moves.

@@ -21,7 +21,7 @@
 #include "platform/kwin/script_files.hpp"
 #include "platform/kwin/scripts.hpp"
 #include "platform/placement.hpp"
-#include "platform/reserve_rules.hpp"
+#include "platform/strip_push.hpp"
 #include "platform/x11/close_protocol.hpp"
 #include "platform/x11/primary_monitor.hpp"
 #include "util/i18n.hpp"
@@ -184,31 +184,14 @@ class KWinDesktop final : public CopyDesktop {
   // docks' kind): the windows that fill the work area from its top are moved below the strip,
   // as on X11, through KWin so that Wayland windows are moved too.
   void keep_strips(const std::vector<Strip>& held) override {
-    if (held.empty()) return;
-    const auto list = screens();
-    const auto now = reserve::Clock::now();
-    throttle_.expire(now);
-    for (const auto& [id, w] : snapshot()) {
-      if (exclusion(seen_of(id, w), own_pid())) continue;
-      const ScreenInfo* d = reserve::display_of_window(list, w.frame);
-      if (!d) continue;
-      auto entry = std::find_if(held.begin(), held.end(),
-                                [&](const Strip& s) { return s.display.id == d->id; });
-      if (entry == held.end() || !reserve::under_strip(w.frame, *d, entry->thick)) continue;
-      const auto verdict =
-          throttle_.admit(reserve::Throttle::key(static_cast<std::uint32_t>(id), w.pid), now);
-      if (verdict == reserve::Throttle::Verdict::skip) continue;
-      const std::string who = "clamp win=" + num(id);
-      if (verdict == reserve::Throttle::Verdict::push_and_warn)
-        logger::log_line("WARN", who + ": 앱이 크기를 되돌림 → 30초 대기");
-      const auto to = reserve::push_target(*d, entry->thick);
-      const Rect want = rect_from_bounds(to.x, to.y, to.w, to.h);
-      if (Status s = place(w, want, false); !s) {
-        logger::log_line("WARN", who + ": " + s.error());
-        continue;
-      }
-      logger::log_line("INFO", who + reserve::pushed_text(d->id, to));
-    }
+    const auto windows = snapshot();
+    std::vector<SeenWindow> all;
+    for (const auto& [id, w] : windows) all.push_back(seen_of(id, w));
+    push_below_strips(all, screens(), held, throttle_, [&](const SeenWindow& seen, const Rect& to) {
+      for (const auto& [id, w] : windows)
+        if (id == seen.hwnd) return place(w, to, false);
+      return Status(fail(_(kWindowGone)));
+    });
   }
 
   // KWin follows our XWayland windows' own X moves, as any X window manager does.
