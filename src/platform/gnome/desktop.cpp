@@ -1,8 +1,5 @@
 #include "platform/gnome/desktop.hpp"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -147,8 +144,6 @@ class GnomeDesktop final : public CopyDesktop {
   void place_own(std::int64_t, const Rect&) override {}
 
  private:
-  static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
-
   // From the copy the shell's last change left: the list command asks on the main thread. A
   // failure while the shell cannot answer (our extension is off while the screen is locked):
   // that is no news about the windows, which are still there.

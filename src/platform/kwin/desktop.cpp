@@ -198,8 +198,6 @@ class KWinDesktop final : public CopyDesktop {
   void place_own(std::int64_t, const Rect&) override {}
 
  private:
-  static std::uint32_t own_pid() { return static_cast<std::uint32_t>(getpid()); }
-
   Result<std::vector<SeenWindow>> seen() override {
     std::vector<SeenWindow> out;
     for (const auto& [id, w] : snapshot()) out.push_back(seen_of(id, w));
