@@ -22,6 +22,8 @@ extern char** environ;
 namespace lumbrex::test {
 namespace {
 constexpr auto kPoll = 20ms;
+// How long WebKit's helpers may take to end on their own once the program is gone.
+constexpr auto kHelpersEnd = 10s;
 
 std::optional<std::string> slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -155,16 +157,48 @@ std::uintmax_t file_size_or_zero(const fs::path& p) {
   return ec ? 0 : n;
 }
 
-pid_t parent_of(pid_t pid) {
-  auto stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return -1;
-  auto close = stat->rfind(')');  // the name may hold spaces and parentheses
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(stat->substr(close + 2));
+struct ProcStat {
   char state = 0;
-  pid_t ppid = -1;
-  rest >> state >> ppid;
-  return ppid;
+  pid_t parent = -1;
+  pid_t group = -1;
+};
+
+std::optional<ProcStat> proc_stat(pid_t pid) {
+  auto stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return std::nullopt;
+  auto close = stat->rfind(')');  // the name may hold spaces and parentheses
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat->substr(close + 2));
+  ProcStat out;
+  rest >> out.state >> out.parent >> out.group;
+  if (!rest) return std::nullopt;
+  return out;
+}
+
+pid_t parent_of(pid_t pid) {
+  auto stat = proc_stat(pid);
+  return stat ? stat->parent : -1;
+}
+
+std::vector<pid_t> all_pids() {
+  std::vector<pid_t> all;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    auto name = entry.path().filename().string();
+    if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit))
+      all.push_back(std::stoi(name));
+  }
+  return all;
+}
+
+// A process of the group that still runs; one that ended but waits for its parent to reap it
+// has done its work.
+bool group_runs(pid_t group) {
+  for (pid_t p : all_pids()) {
+    auto stat = proc_stat(p);
+    if (stat && stat->group == group && stat->state != 'Z' && stat->state != 'X') return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -383,7 +417,12 @@ std::optional<int> AppProcess::wait_exit(Clock::duration timeout) {
         return false;
       },
       timeout, kPoll);
-  if (status_) ::kill(-pid_, SIGKILL);  // helpers left behind, if any
+  if (!status_) return status_;
+  // WebKit's helpers outlive the program for a moment: its network process may still be writing
+  // page storage when the program is gone. A user's session lets them finish, and so does a
+  // test; only what is left past the deadline is killed.
+  wait_until([&] { return !group_runs(pid_); }, kHelpersEnd, kPoll);
+  ::kill(-pid_, SIGKILL);
   return status_;
 }
 
@@ -442,13 +481,7 @@ std::string AppProcess::output() const {
 }
 
 std::vector<pid_t> AppProcess::child_pids() const {
-  std::vector<pid_t> all;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    auto name = entry.path().filename().string();
-    if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit))
-      all.push_back(std::stoi(name));
-  }
+  std::vector<pid_t> all = all_pids();
   std::set<pid_t> family{pid_};
   bool grew = true;
   while (grew) {  // descendants, whatever the depth
