@@ -194,6 +194,12 @@ TEST(GnomeWithoutExtension, TheUserHearsItLoadsAtTheNextLogin) {
     await watch('hint', () => document.getElementById('hint').textContent);
   )JS");
   ASSERT_TRUE(app.start());
+  struct PrintOnFailure {
+    const AppProcess& app;
+    ~PrintOnFailure() {
+      if (::testing::Test::HasFailure()) print_run(app);
+    }
+  } print_on_failure{app};
   EXPECT_TRUE(app.wait_for_log("gnome-shell unusable (" +
                                std::string(platform::gnome::kAwaitsLogin) +
                                "); using x11, XWayland windows only"));
