@@ -3,17 +3,6 @@
 #include <glib.h>
 #include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMBREX_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMBREX_LEAK_CHECK 1
-#endif
-#endif
-#ifdef LUMBREX_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +19,7 @@
 #include "logger/panic.hpp"
 #include "logger/session.hpp"
 #include "runtime/main_thread.hpp"
+#include "runtime/process_end.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup_notify.hpp"
 #include "util/i18n.hpp"
@@ -96,17 +86,6 @@ std::optional<int> hand_over_to_running_instance() {
   return std::nullopt;
 }
 
-// The process ends here once the loop has ended, without the destructors of static objects:
-// threads that nobody joins (a report held up by a name look-up that never ends, a download, the
-// window watchers) may still be using them, and nothing of ours waits for them to run.
-[[noreturn]] void end_process(int status) {
-  std::fflush(nullptr);
-#ifdef LUMBREX_LEAK_CHECK
-  __lsan_do_leak_check();  // what the sanitizer would have checked at a normal exit
-#endif
-  std::_Exit(status);
-}
-
 void begin_exit() {
   single_instance::stop_answering();
   on_exit_requested();
@@ -133,7 +112,8 @@ int run() {
                                                 .display_lost = on_display_lost});
   // The exit line is queued like any other; give the writer a moment to put it on disk.
   logger::flush_for(std::chrono::seconds(2));
-  end_process(status);
+  // Without the destructors of static objects: see end_process.
+  runtime::end_process(status);
 }
 
 }  // namespace lumbrex::app
