@@ -14,6 +14,7 @@
 #include "app_process.hpp"
 #include "desktop_frames.hpp"
 #include "platform/desktop.hpp"
+#include "platform/exclusion.hpp"
 #include "runtime/main_thread.hpp"
 #include "spawned.hpp"
 #include "strip.hpp"
@@ -129,7 +130,15 @@ TEST_F(KWinBar, NativeAndXWaylandTabsAttachFollowDetachAndMinimise) {
   ASSERT_TRUE(turned) << "the tab did not turn detached; the window is at "
                       << describe(desktop().frame(native->hwnd));
 
-  // Minimise: the terminal's tab goes; shown again, it comes back.
+  // Minimise: KWin minimises the terminal, and the tab goes; shown again, it comes back. The tab
+  // goes at the click, before KWin has minimised anything: shown then, the window would be
+  // minimised after it.
+  auto minimised = [&] {
+    for (const auto& d : desktop().diagnose())
+      if (d.hwnd == legacy->hwnd) return d.reason == platform::Exclusion::minimised;
+    return false;
+  };
+  EXPECT_TRUE(wait_until(minimised, 30s)) << "KWin never minimised the terminal";
   EXPECT_TRUE(wait_strip([](const json& s) { return tab(s, "Term · legacy") == nullptr; }));
   ASSERT_TRUE(desktop().place_below(legacy->hwnd, kBar, true, "keep", "left"));
   EXPECT_TRUE(wait_strip([](const json& s) { return tab(s, "Term · legacy") != nullptr; }));
