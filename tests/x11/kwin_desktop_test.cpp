@@ -19,6 +19,7 @@
 #include "desktop_frames.hpp"
 #include "platform/desktop.hpp"
 #include "platform/kwin/report.hpp"
+#include "platform/kwin/scripts.hpp"
 #include "platform/screens.hpp"
 #include "runtime/main_thread.hpp"
 #include "spawned.hpp"
@@ -248,6 +249,25 @@ TEST_F(KWinDesktop, AWatcherThatStoppedReportingIsLoadedAgain) {
       wait_until([] { return listed("xterm", "after the watcher stopped").has_value(); }, 30s))
       << "the list stayed as the stopped watcher left it";
   EXPECT_TRUE(desktop().controllable());
+}
+
+// The watcher's beat goes on at rest after much change. KWin's script engine collected the beat's
+// timer once it had work enough to collect anything: a watcher with nothing to report then fell
+// silent, and was loaded again every forty seconds or so.
+TEST_F(KWinDesktop, TheWatchersBeatGoesOnAtRestAfterMuchChange) {
+  ASSERT_EQ(desktop().name(), "kwin");
+  // A title set as fast as the terminal can: a report for each, garbage for the engine.
+  Spawned churn({"xterm", "-T", "churn", "-e", "sh", "-c",
+                 "i=0; while [ $i -lt 4000 ]; do printf '\\033]2;churn %d\\007' $i; "
+                 "i=$((i+1)); done; printf '\\033]2;at rest\\007'; sleep 600"});
+  ASSERT_TRUE(churn.ok());
+  ASSERT_TRUE(wait_until([] { return listed("xterm", "at rest").has_value(); }, 60s));
+  // At rest the beat is all the watcher sends; the backend takes a watcher back after four
+  // missed beats. Rest is what is tested, so its length is the test's.
+  const std::size_t before = whole_log().size();
+  std::this_thread::sleep_for(12 * kwin::kBeat);
+  EXPECT_EQ(whole_log().substr(before).find("fell silent"), std::string::npos)
+      << whole_log().substr(before);
 }
 
 // The script of an operation given up may still ask for its work, and answer it. It never gets

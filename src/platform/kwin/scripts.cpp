@@ -144,7 +144,9 @@ for (var k = 0; k < all.length; ++k) follow(all[k]);
 if (typeof QTimer !== "undefined") {
   var beat = new QTimer();
   beat.interval = @BEAT@;
-  beat.timeout.connect(function () { send(); });
+  // The engine collects a timer that no function still in use names, and the beat stopped at
+  // rest after some 40 s: this function names it.
+  beat.timeout.connect(function () { if (beat.active) send(); });
   beat.start();
 }
 send();
